@@ -1,0 +1,90 @@
+#include "qt_serial_port.h"
+
+namespace platform {
+
+namespace {
+
+OpenResult classify(const QSerialPort& port) {
+    switch (port.error()) {
+        case QSerialPort::NoError: return OpenResult::Opened;
+        case QSerialPort::DeviceNotFoundError: return OpenResult::Invalid;
+        case QSerialPort::PermissionError: {
+            // Another open holding the device shows as a lock or busy failure; a plain access
+            // refusal is something else.
+            const QString text = port.errorString();
+            if (text.contains(QLatin1String("locking"), Qt::CaseInsensitive) ||
+                text.contains(QLatin1String("busy"), Qt::CaseInsensitive))
+                return OpenResult::Busy;
+            return OpenResult::OtherError;
+        }
+        case QSerialPort::OpenError: return OpenResult::Busy;
+        default: return OpenResult::OtherError;
+    }
+}
+
+}  // namespace
+
+QtSerialPort::QtSerialPort(QObject* parent) : SerialPort(parent) {
+    connect(&port_, &QSerialPort::readyRead, this, &SerialPort::bytesReceived);
+    connect(&port_, &QSerialPort::errorOccurred, this, &QtSerialPort::onError);
+    reopenTimer_.setInterval(kReopenIntervalMs);
+    connect(&reopenTimer_, &QTimer::timeout, this, &QtSerialPort::tryReopen);
+}
+
+QtSerialPort::~QtSerialPort() { close(); }
+
+OpenResult QtSerialPort::open(const QString& device, const LineSettings& settings) {
+    close();
+    device_ = device;
+    settings_ = settings;
+    return openConfigured();
+}
+
+OpenResult QtSerialPort::openConfigured() {
+    port_.setPortName(device_);
+    port_.setBaudRate(settings_.baudRate);
+    port_.setDataBits(QSerialPort::Data8);
+    port_.setParity(QSerialPort::NoParity);
+    port_.setStopBits(settings_.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
+    port_.setFlowControl(QSerialPort::NoFlowControl);
+    if (!port_.open(QIODevice::ReadWrite)) {
+        const OpenResult result = classify(port_);
+        port_.clearError();
+        return result == OpenResult::Opened ? OpenResult::OtherError : result;
+    }
+    port_.clear();  // both buffers start empty
+    port_.clearError();
+    return OpenResult::Opened;
+}
+
+void QtSerialPort::close() {
+    reopenTimer_.stop();
+    if (!port_.isOpen()) return;
+    port_.flush();
+    port_.waitForBytesWritten(200);
+    port_.close();
+}
+
+void QtSerialPort::write(const QByteArray& bytes) {
+    if (!port_.isOpen()) return;
+    port_.write(bytes);
+}
+
+void QtSerialPort::onError(QSerialPort::SerialPortError error) {
+    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError) return;
+    // Left open, the port reports the same error in a tight loop: close and come back later.
+    port_.clearError();
+    if (port_.isOpen()) port_.close();
+    if (!reopenTimer_.isActive()) {
+        reopenTimer_.start();
+        emit lineLost();
+    }
+}
+
+void QtSerialPort::tryReopen() {
+    if (openConfigured() != OpenResult::Opened) return;
+    reopenTimer_.stop();
+    emit lineRestored();
+}
+
+}  // namespace platform

@@ -1,0 +1,42 @@
+// The serial line to the switch as the console needs it: open with a result, read what waits, write, and a receive signal.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+namespace platform {
+
+enum class OpenResult { Opened, Busy, Invalid, OtherError };
+
+struct LineSettings {
+    int baudRate = 2400;
+    int stopBits = 1;  // 1 at start-up, 2 after a port choice
+};
+
+class SerialPort : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~SerialPort() override = default;
+
+    virtual OpenResult open(const QString& device, const LineSettings& settings) = 0;
+    // Sends what is queued, then closes.
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    virtual qint64 bytesAvailable() const = 0;
+    // Takes at most maxBytes of the received bytes, oldest first.
+    virtual QByteArray read(qint64 maxBytes) = 0;
+    // Queues all bytes for sending; dropped without error while the port is closed.
+    virtual void write(const QByteArray& bytes) = 0;
+
+signals:
+    // Bytes wait to be read.
+    void bytesReceived();
+    // The line went away; the port closed itself and will try to come back.
+    void lineLost();
+    // The port reopened after a loss.
+    void lineRestored();
+};
+
+}  // namespace platform

@@ -1,0 +1,36 @@
+// Everything a screen may need, owned by the main program and handed to each screen's constructor.
+#pragma once
+
+#include <QString>
+
+#include "link/frame_link.h"
+#include "link/port_opener.h"
+#include "link/switch_state.h"
+#include "platform/clock.h"
+#include "platform/sound_player.h"
+#include "design.h"
+#include "screen_host.h"
+#include "store/call_record_file.h"
+#include "store/install_settings.h"
+#include "store/name_file.h"
+#include "store/settings_file.h"
+
+namespace shell {
+
+struct ConsoleContext {
+    switchlink::SwitchState& state;
+    switchlink::FrameLink& link;
+    switchlink::PortOpener& portOpener;
+    store::NameFile& names;
+    store::SettingsFile& settings;
+    store::CallRecordFile& callRecords;
+    store::InstallSettings& install;
+    platform::SoundPlayer& sound;
+    const platform::Clock& clock;
+    ScreenHost& screens;
+    QString dataDir;
+
+    Scale scale() const { return {state.scaleX, state.scaleY}; }
+};
+
+}  // namespace shell

@@ -1,0 +1,97 @@
+// Screens are laid out on a design surface in twips (15 per pixel at 1024x768) and scaled to the screen.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QString>
+#include <optional>
+
+class QWidget;
+class QLabel;
+class QPushButton;
+class QGroupBox;
+class QLineEdit;
+class QComboBox;
+
+namespace shell {
+
+constexpr int kTwipsPerPixel = 15;
+constexpr int kDesignWidth = 15360;
+constexpr int kDesignHeight = 11520;
+// Child screens are designed on the client area above the status bar.
+constexpr int kScreenDesignHeight = 10500;
+
+struct Scale {
+    double x = 1.0;
+    double y = 1.0;
+};
+
+// Scale of a screen of the given pixel size against the design surface.
+Scale scaleForScreen(int widthPx, int heightPx);
+
+struct Twips {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+inline const QString kSongTi = QStringLiteral("宋体");
+inline const QString kFangSong = QStringLiteral("仿宋_GB2312");
+
+struct FontSpec {
+    QString family = kSongTi;
+    double points = 10.5;
+    bool bold = false;
+    bool underline = false;
+};
+
+// How a control looks beyond its place; unset colours keep the style's own.
+struct Look {
+    std::optional<QColor> back;
+    std::optional<QColor> fore;
+    bool border = false;
+    Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
+// The layout scaling rule: left and width by the horizontal factor, top and height by the vertical.
+QRect scaledRect(const Twips& design, const Scale& scale);
+void scaleLayout(QWidget* widget, const Twips& design, const Scale& scale);
+// Fonts follow the vertical factor.
+QFont scaledFont(const FontSpec& spec, const Scale& scale);
+void scaleLayout(QWidget* widget, const Twips& design, const Scale& scale, const FontSpec& font);
+
+// Maps the Chinese face names used by the screens onto installed fonts.
+void installFontSubstitutions();
+
+// Name of element i of a control array: "Command1_17".
+QString arrayName(const QString& array, int index);
+
+// Colours live in properties and a generated style sheet, so that the drawn pixel is the colour.
+void setBackColour(QWidget* widget, const QColor& colour);
+QColor backColour(const QWidget* widget);
+void setForeColour(QWidget* widget, const QColor& colour);
+QColor foreColour(const QWidget* widget);
+void setLook(QWidget* widget, const Look& look);
+
+// Sets the visible text and the matching accessible name.
+void setCaption(QLabel* label, const QString& text);
+void setCaption(QPushButton* button, const QString& text);
+
+QLabel* addLabel(QWidget* parent, const QString& name, const QString& text, const Twips& at,
+                 const Scale& scale, const FontSpec& font, const Look& look = {});
+QPushButton* addButton(QWidget* parent, const QString& name, const QString& text, const Twips& at,
+                       const Scale& scale, const FontSpec& font, std::optional<QColor> back = {});
+// A frame with a caption; its children are placed relative to it.
+QGroupBox* addFrame(QWidget* parent, const QString& name, const QString& caption, const Twips& at,
+                    const Scale& scale, const FontSpec& font, const QColor& screenBack);
+QLineEdit* addTextBox(QWidget* parent, const QString& name, const Twips& at, const Scale& scale,
+                      const FontSpec& font, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
+QComboBox* addCombo(QWidget* parent, const QString& name, const Twips& at, const Scale& scale,
+                    const FontSpec& font);
+// A plain panel (picture box) with a back colour.
+QWidget* addPanel(QWidget* parent, const QString& name, const Twips& at, const Scale& scale,
+                  std::optional<QColor> back, bool border = false);
+
+}  // namespace shell

@@ -1,0 +1,77 @@
+#include "call_record_file.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cmath>
+
+#include "gbk.h"
+
+namespace store {
+
+QByteArray CallRecord::toBytes() const {
+    return fixedField(calling, 8) + fixedField(called, 8) + fixedField(start, 20) + fixedField(end, 20);
+}
+
+CallRecord CallRecord::fromBytes(const QByteArray& bytes) {
+    return {fieldText(bytes.mid(0, 8)), fieldText(bytes.mid(8, 8)), fieldText(bytes.mid(16, 20)),
+            fieldText(bytes.mid(36, 20))};
+}
+
+CallRecordFile::CallRecordFile(const QString& dataDir)
+    : file_(QDir(dataDir).filePath(QStringLiteral("huadan.dat")), kRecordLength) {}
+
+QString CallRecordFile::tmpPath() const { return QFileInfo(file_.path()).dir().filePath(QStringLiteral("huadan.tmp")); }
+QString CallRecordFile::bakPath() const { return QFileInfo(file_.path()).dir().filePath(QStringLiteral("huadan.bak")); }
+
+StoreStatus CallRecordFile::open() {
+    if (QFile::exists(tmpPath())) QFile::remove(tmpPath());
+    if (!QFile::exists(path()) && QFile::exists(bakPath())) QFile::copy(bakPath(), path());
+    return file_.open();
+}
+
+void CallRecordFile::close() { file_.close(); }
+
+qint64 CallRecordFile::callRecordCountForSize(qint64 bytes) {
+    return static_cast<qint64>(std::nearbyint(static_cast<double>(bytes) / kRecordLength + 1.0));
+}
+
+qint64 CallRecordFile::callRecordCount() const { return callRecordCountForSize(file_.size()); }
+
+StoreStatus CallRecordFile::append(const CallRecord& record) {
+    pending_.push_back(record);
+    return retryPending();
+}
+
+StoreStatus CallRecordFile::retryPending() {
+    if (held_) return pending_.empty() ? StoreStatus::Ok : StoreStatus::WriteFailed;
+    if (!file_.isOpen() || !file_.isWritable()) {
+        file_.close();
+        if (const StoreStatus s = file_.open(); s != StoreStatus::Ok) return s;
+    }
+    while (!pending_.empty()) {
+        if (const StoreStatus s = file_.write(callRecordCount(), pending_.front().toBytes()); s != StoreStatus::Ok)
+            return s;
+        // Written and flushed to the system: writing it again would duplicate it, so a failing
+        // disk sync is not a reason to keep it queued.
+        pending_.pop_front();
+        file_.sync();
+    }
+    return StoreStatus::Ok;
+}
+
+StoreStatus CallRecordFile::release() {
+    held_ = false;
+    return retryPending();
+}
+
+CallRecord CallRecordFile::read(qint64 n) const { return CallRecord::fromBytes(file_.read(n)); }
+
+QVector<CallRecord> CallRecordFile::readAll() const {
+    QVector<CallRecord> records;
+    const qint64 count = callRecordCount() - 1;
+    records.reserve(count);
+    for (qint64 n = 1; n <= count; ++n) records.push_back(read(n));
+    return records;
+}
+
+}  // namespace store

@@ -1,0 +1,31 @@
+// console.ini: installation settings beside the data files (serial devices, banner, picture, access hashes, printer).
+#pragma once
+
+#include <QString>
+
+namespace store {
+
+class InstallSettings {
+public:
+    explicit InstallSettings(const QString& dataDir);
+
+    // Device path of serial port 1..8; /dev/ttyS0../dev/ttyS7 unless set.
+    QString serialDevice(int portNo) const;
+    QString banner() const;
+    QString statusPicture() const;
+    // Salted hashes of the two service codes; empty when not configured.
+    QString identServiceCodeHash() const;
+    QString zoneServiceCodeHash() const;
+    bool setServiceCodeHash(const QString& key, const QString& hash);
+    // A PDF file that print-outs go to instead of the default printer; empty when not set.
+    QString printerPdf() const;
+
+    QString path() const { return path_; }
+    static inline const QString kDefaultBanner = QStringLiteral("调度控制台");
+
+private:
+    QString value(const QString& key, const QString& fallback = {}) const;
+    QString path_;
+};
+
+}  // namespace store
