@@ -28,7 +28,7 @@ class ScreenHost {
 public:
     virtual ~ScreenHost() = default;
     // Loads the screen when it is not loaded, places it at the top left of the client area,
-    // shows it and brings it to the front.
+    // hides and shows it again (so its showEvent runs) and brings it to the front.
     virtual QWidget* showScreen(Screen screen) = 0;
     // Hides a loaded screen without unloading it.
     virtual void hideScreen(Screen screen) = 0;
@@ -36,6 +36,8 @@ public:
     virtual void unloadScreens(std::initializer_list<Screen> screens) = 0;
     // The loaded screen's widget, or nullptr.
     virtual QWidget* loadedScreen(Screen screen) const = 0;
+    // Shows the exit password dialog (not modal); showing it again brings it forward.
+    virtual void showExitDialog() = 0;
 };
 
 // Builds a screen's widget; the host wraps it in a child window.

@@ -1,0 +1,68 @@
+// A whole console below the main window, in a temporary data directory, with fake port, sound and screen host.
+#pragma once
+
+#include <QTemporaryDir>
+#include <QVector>
+#include <tuple>
+
+#include "fake_screen_host.h"
+#include "fake_serial_port.h"
+#include "fake_sound_player.h"
+#include "link/frame_link.h"
+#include "link/opfx.h"
+#include "link/port_opener.h"
+#include "shell/console_context.h"
+
+namespace testing_support {
+
+// Remembers what the frame dispatcher asked of the main window.
+class RecordingEffects final : public switchlink::OpfxEffects {
+public:
+    void stopSound() override { ++stopSounds; }
+    void missedCallAdded() override { ++missedCallsShown; }
+    void numberingDigitsReceived(int a, int b, int c) override { digits.push_back({a, b, c}); }
+    void callStartReplacesUnwrittenCall(int port) override { replacedCalls.push_back(port); }
+
+    int stopSounds = 0;
+    int missedCallsShown = 0;
+    QVector<std::tuple<int, int, int>> digits;
+    QVector<int> replacedCalls;
+};
+
+class ConsoleFixture {
+public:
+    ConsoleFixture() {
+        names.open();
+        callRecords.open();
+        port.open(QStringLiteral("/dev/fake"), {});
+    }
+
+    // Hands one frame to the link as received bytes and cuts it.
+    bool receiveFrame(const QByteArray& frame) {
+        port.feed(frame);
+        return link.tick();
+    }
+
+    QTemporaryDir dir;
+    switchlink::SwitchState state;
+    FakeSerialPort port;
+    platform::FixedClock clock{QDateTime(QDate(2024, 1, 1), QTime(9, 5, 0))};
+    RecordingEffects effects;
+    switchlink::Opfx opfx{state, clock, effects};
+    switchlink::FrameLink link{port, opfx};
+    store::InstallSettings install{dir.path()};
+    switchlink::PortOpener portOpener{port, install};
+    store::NameFile names{dir.path()};
+    store::SettingsFile settings{dir.path()};
+    store::CallRecordFile callRecords{dir.path()};
+    FakeSoundPlayer sound;
+    FakeScreenHost screens;
+    shell::ConsoleContext context{state, link, portOpener, names, settings, callRecords,
+                                  install, sound, clock, screens, dir.path()};
+};
+
+// Bytes from hex text: "F1 01 00 00 00 0D FF".
+inline QByteArray hexBytes(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+inline QString hexText(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex(' ').toUpper()); }
+
+}  // namespace testing_support
