@@ -33,8 +33,8 @@ bool RxRing::cutFrame(const FrameHandler& handler) {
         if (unread_ == kSize) consumeUpTo(s, remaining);
         return false;
     }
-    const int afterStart = s;
-    const int remainingAfterStart = remaining;
+    const int startIndex = s == 0 ? kSize - 1 : s - 1;
+    const int remainingFromStart = remaining + 1;
 
     frameBuffer_[0] = taken;
     int frameLength = 1;
@@ -47,9 +47,14 @@ bool RxRing::cutFrame(const FrameHandler& handler) {
         if (last == kEndByte) break;
     }
     if (last != kEndByte) {
-        // A frame that fills the whole ring can never complete: drop it up to its start byte.
-        if (unread_ == kSize || frameLength == kFrameBufferSize)
-            consumeUpTo(afterStart, remainingAfterStart);
+        // A full ring cannot take the missing end byte: make room by dropping the junk before the
+        // start byte or, when the frame itself fills the ring, its start byte.
+        if (unread_ == kSize) {
+            if (startIndex != rxRead_)
+                consumeUpTo(startIndex, remainingFromStart);
+            else
+                consumeUpTo(next(rxRead_), unread_ - 1);
+        }
         return false;
     }
 
