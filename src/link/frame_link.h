@@ -1,4 +1,5 @@
-// The console's end of the line: pulls received bytes into the ring, cuts one frame per tick, sends frames.
+// The console's end of the line: pulls received bytes into the ring, cuts one frame per tick, sends
+// frames.
 #pragma once
 
 #include <QByteArray>
@@ -13,7 +14,7 @@ namespace switchlink {
 
 class FrameLink : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr int kCutIntervalMs = 50;
 
     FrameLink(platform::SerialPort& port, Opfx& opfx, QObject* parent = nullptr);
@@ -31,10 +32,10 @@ public:
     platform::SerialPort& port() { return port_; }
     const RxRing& ring() const { return ring_; }
 
-signals:
+  signals:
     void frameSent(const QByteArray& frame);
 
-private:
+  private:
     platform::SerialPort& port_;
     Opfx& opfx_;
     RxRing ring_;

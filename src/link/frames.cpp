@@ -16,7 +16,9 @@ QByteArray frameOf(std::initializer_list<int> bytes) {
     return frame;
 }
 
-std::uint8_t packedBcd(int value) { return static_cast<std::uint8_t>((value / 10) * 16 + value % 10); }
+std::uint8_t packedBcd(int value) {
+    return static_cast<std::uint8_t>((value / 10) * 16 + value % 10);
+}
 
 bool isSixDigits(const QString& text) {
     if (text.size() != 6) return false;
@@ -52,7 +54,8 @@ QByteArray keyPressFrame(int keyboardNo, int port) {
 }
 
 QByteArray functionKeyFrame(int keyboardNo, int key) {
-    return frameOf({out::kKeyPress, keyboardNo, out::kFunctionKeyHundreds, out::kFunctionKeyTens, key});
+    return frameOf(
+        {out::kKeyPress, keyboardNo, out::kFunctionKeyHundreds, out::kFunctionKeyTens, key});
 }
 
 QByteArray readRequestFrame() {

@@ -34,7 +34,8 @@ QByteArray prefixFrame(int keyboardNo, const std::array<std::uint8_t, 24>& field
 enum class TextCodingError { None, NotInGbk, TrailByteBelow0x80 };
 
 // Two-byte cells of a text: a double-byte character as lead-0x80, trail-0x80; ASCII as '#', code;
-// a single-byte character of 128 or more gives no cell. Fails for characters the coding cannot carry.
+// a single-byte character of 128 or more gives no cell. Fails for characters the coding cannot
+// carry.
 struct TextCells {
     QVector<std::array<std::uint8_t, 2>> cells;
     TextCodingError error = TextCodingError::None;

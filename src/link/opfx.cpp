@@ -9,7 +9,9 @@ namespace switchlink {
 
 namespace {
 
-int portFromDigits(const std::uint8_t* digits) { return 100 * digits[0] + 10 * digits[1] + digits[2]; }
+int portFromDigits(const std::uint8_t* digits) {
+    return 100 * digits[0] + 10 * digits[1] + digits[2];
+}
 
 bool isResetMagic(const std::uint8_t* f) {
     return std::equal(in::kResetMagic.begin(), in::kResetMagic.end(), f + 1);
@@ -29,7 +31,8 @@ QString twoDigitCount(const QString& prefix, int count) {
 
 QString numberLine(const std::uint8_t* text, int count) {
     QString line;
-    for (int i = 0; i < count; ++i) line += text[i] == 10 ? QStringLiteral("0") : QString::number(text[i]);
+    for (int i = 0; i < count; ++i)
+        line += text[i] == 10 ? QStringLiteral("0") : QString::number(text[i]);
     return line;
 }
 
@@ -46,33 +49,63 @@ QString nameLine(const std::uint8_t* text, int count) {
 
 bool Opfx::isKnown(std::uint8_t startByte, int length) {
     switch (startByte) {
-        case in::kHeartbeat: return length == in::kHeartbeatLength;
-        case in::kIgnored: return length == in::kIgnoredLength;
-        case in::kReset: return length == in::kResetLength;
-        case in::kTestResult: return length == in::kTestResultLength;
-        case in::kSystemInfo: return length == in::kSystemInfoLength;
-        case in::kSlotConfig: return length == in::kSlotConfigLength;
-        case in::kPortState: return length == in::kPortStateLength;
-        case in::kCallDisplay: return true;
-        case in::kKeyboardStatus: return length == in::kKeyboardStatusLength;
-        case in::kCallStart: return length == in::kCallStartLength;
-        default: return false;
+        case in::kHeartbeat:
+            return length == in::kHeartbeatLength;
+        case in::kIgnored:
+            return length == in::kIgnoredLength;
+        case in::kReset:
+            return length == in::kResetLength;
+        case in::kTestResult:
+            return length == in::kTestResultLength;
+        case in::kSystemInfo:
+            return length == in::kSystemInfoLength;
+        case in::kSlotConfig:
+            return length == in::kSlotConfigLength;
+        case in::kPortState:
+            return length == in::kPortStateLength;
+        case in::kCallDisplay:
+            return true;
+        case in::kKeyboardStatus:
+            return length == in::kKeyboardStatusLength;
+        case in::kCallStart:
+            return length == in::kCallStartLength;
+        default:
+            return false;
     }
 }
 
 bool Opfx::dispatch(const std::uint8_t* frame, int length) {
     if (!isKnown(frame[0], length)) return false;
     switch (frame[0]) {
-        case in::kHeartbeat: heartbeat(); break;
-        case in::kReset: reset(frame); break;
-        case in::kTestResult: testResult(frame); break;
-        case in::kSystemInfo: systemInfo(frame); break;
-        case in::kSlotConfig: slotConfig(frame); break;
-        case in::kPortState: portStateChange(frame); break;
-        case in::kCallDisplay: callDisplay(frame, length); break;
-        case in::kKeyboardStatus: keyboardStatusChange(frame); break;
-        case in::kCallStart: callStart(frame); break;
-        default: break;  // accepted and ignored
+        case in::kHeartbeat:
+            heartbeat();
+            break;
+        case in::kReset:
+            reset(frame);
+            break;
+        case in::kTestResult:
+            testResult(frame);
+            break;
+        case in::kSystemInfo:
+            systemInfo(frame);
+            break;
+        case in::kSlotConfig:
+            slotConfig(frame);
+            break;
+        case in::kPortState:
+            portStateChange(frame);
+            break;
+        case in::kCallDisplay:
+            callDisplay(frame, length);
+            break;
+        case in::kKeyboardStatus:
+            keyboardStatusChange(frame);
+            break;
+        case in::kCallStart:
+            callStart(frame);
+            break;
+        default:
+            break;  // accepted and ignored
     }
     return true;
 }
@@ -133,10 +166,20 @@ void Opfx::numberPorts() {
         for (int i = 0; i < 8; ++i) {
             const int p = 8 * s + i;
             switch (state_.slotType[s]) {
-                case 17: state_.portNumberText[p] = extensionNumberText(state_, p); break;
-                case 19: state_.portNumberText[p] = twoDigitCount(QStringLiteral("T-"), ++state_.trunkCount); break;
-                case 51: state_.portNumberText[p] = twoDigitCount(QStringLiteral("EM-"), ++state_.emCount); break;
-                default: state_.portNumberText[p].clear(); break;
+                case 17:
+                    state_.portNumberText[p] = extensionNumberText(state_, p);
+                    break;
+                case 19:
+                    state_.portNumberText[p] =
+                        twoDigitCount(QStringLiteral("T-"), ++state_.trunkCount);
+                    break;
+                case 51:
+                    state_.portNumberText[p] =
+                        twoDigitCount(QStringLiteral("EM-"), ++state_.emCount);
+                    break;
+                default:
+                    state_.portNumberText[p].clear();
+                    break;
             }
         }
     }
@@ -185,8 +228,9 @@ void Opfx::callDisplay(const std::uint8_t* f, int length) {
 
     const std::uint8_t* text = f + 5;
     const int textLength = length - 6;
-    const QString line = f[1] >= 128 ? numberLine(text, textLength)
-                                     : state_.portNumberText[p] + QLatin1Char(' ') + nameLine(text, textLength);
+    const QString line =
+        f[1] >= 128 ? numberLine(text, textLength)
+                    : state_.portNumberText[p] + QLatin1Char(' ') + nameLine(text, textLength);
     const int w = state_.callDisplayIndex[0];
     state_.callDisplayPort[w] = p;
     state_.callDisplayText[w] = line;
@@ -206,7 +250,8 @@ void Opfx::keyboardStatusChange(const std::uint8_t* f) {
         state_.dutyShown.clear();
         return;
     }
-    // A duty port beyond the tables (byte 4 = 10 gives 1000 and up) still sets the duty, without a number.
+    // A duty port beyond the tables (byte 4 = 10 gives 1000 and up) still sets the duty, without a
+    // number.
     const int p = portFromDigits(f + 4);
     const QString number = p < kPortCount ? state_.portNumberText[p] : QString();
     line0.text = kDutyPrefix + QLatin1Char(' ') + number + QStringLiteral("号");

@@ -1,4 +1,5 @@
-// The dispatcher of incoming frames: recognises each frame by start byte and length and applies it to the state.
+// The dispatcher of incoming frames: recognises each frame by start byte and length and applies it
+// to the state.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@ namespace switchlink {
 
 // What a frame does beyond the state tables; implemented by the main window.
 class OpfxEffects {
-public:
+  public:
     virtual ~OpfxEffects() = default;
     // Play the stop sound, ending any ring or alarm.
     virtual void stopSound() = 0;
@@ -24,7 +25,7 @@ public:
 };
 
 class Opfx {
-public:
+  public:
     Opfx(SwitchState& state, const platform::Clock& clock, OpfxEffects& effects)
         : state_(state), clock_(clock), effects_(effects) {}
 
@@ -34,7 +35,7 @@ public:
     // Handles one complete frame (start byte at 0, end byte at length-1); returns isKnown().
     bool dispatch(const std::uint8_t* frame, int length);
 
-private:
+  private:
     void heartbeat();
     void reset(const std::uint8_t* f);
     void testResult(const std::uint8_t* f);

@@ -7,14 +7,19 @@ platform::OpenResult PortOpener::open(int portNo, const platform::LineSettings& 
     return port_.open(install_.serialDevice(portNo), settings);
 }
 
-QString PortOpener::usingText(int portNo) { return QStringLiteral("使用串口") + QString::number(portNo); }
+QString PortOpener::usingText(int portNo) {
+    return QStringLiteral("使用串口") + QString::number(portNo);
+}
 
 QString PortOpener::statusText(int portNo, platform::OpenResult result) {
     const QString number = QString::number(portNo);
     switch (result) {
-        case platform::OpenResult::Busy: return QStringLiteral("串口") + number + QStringLiteral("忙");
-        case platform::OpenResult::Invalid: return QStringLiteral("串口") + number + QStringLiteral("无效");
-        default: return usingText(portNo);
+        case platform::OpenResult::Busy:
+            return QStringLiteral("串口") + number + QStringLiteral("忙");
+        case platform::OpenResult::Invalid:
+            return QStringLiteral("串口") + number + QStringLiteral("无效");
+        default:
+            return usingText(portNo);
     }
 }
 

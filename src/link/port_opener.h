@@ -1,4 +1,5 @@
-// Opens serial port n (1..8) on the device console.ini names for it, and words the result for the status texts.
+// Opens serial port n (1..8) on the device console.ini names for it, and words the result for the
+// status texts.
 #pragma once
 
 #include <QString>
@@ -9,8 +10,9 @@
 namespace switchlink {
 
 class PortOpener {
-public:
-    PortOpener(platform::SerialPort& port, const store::InstallSettings& install) : port_(port), install_(install) {}
+  public:
+    PortOpener(platform::SerialPort& port, const store::InstallSettings& install)
+        : port_(port), install_(install) {}
 
     platform::OpenResult open(int portNo, const platform::LineSettings& settings);
     void close() { port_.close(); }
@@ -21,7 +23,7 @@ public:
     // "串口n忙", "串口n无效", or usingText for any other result.
     static QString statusText(int portNo, platform::OpenResult result);
 
-private:
+  private:
     platform::SerialPort& port_;
     const store::InstallSettings& install_;
 };

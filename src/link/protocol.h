@@ -1,4 +1,5 @@
-// Bytes of the serial protocol spoken with the switch: start and end bytes, frame lengths, fixed frames.
+// Bytes of the serial protocol spoken with the switch: start and end bytes, frame lengths, fixed
+// frames.
 #pragma once
 
 #include <array>
@@ -75,10 +76,10 @@ constexpr std::uint8_t kDoubleByteOffset = 0x80;
 constexpr std::uint8_t kAsciiMarker = 0x23;
 }  // namespace out
 
-constexpr int kPortCount = 512;        // port indexes 0..511 carried by frames
-constexpr int kPortTableSize = 513;    // per-port tables keep one spare entry
-constexpr int kSlotTableSize = 65;     // slots 0..63 carried by frames, one spare
-constexpr int kNoPort = 500;           // a call-display line without a port
+constexpr int kPortCount = 512;      // port indexes 0..511 carried by frames
+constexpr int kPortTableSize = 513;  // per-port tables keep one spare entry
+constexpr int kSlotTableSize = 65;   // slots 0..63 carried by frames, one spare
+constexpr int kNoPort = 500;         // a call-display line without a port
 constexpr int kKeyboardPortCount = 480;
 constexpr int kGridPortCount = 448;
 

@@ -1,4 +1,5 @@
-// The console's one picture of the switch and of its own settings, shared by the link, the timers and the screens.
+// The console's one picture of the switch and of its own settings, shared by the link, the timers
+// and the screens.
 #pragma once
 
 #include <QString>

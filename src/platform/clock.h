@@ -6,25 +6,25 @@
 namespace platform {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;
 };
 
 class SystemClock final : public Clock {
-public:
+  public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
 };
 
 // A clock that shows what it is told; for tests and benchmarks.
 class FixedClock final : public Clock {
-public:
+  public:
     explicit FixedClock(QDateTime when = {}) : when_(std::move(when)) {}
     QDateTime now() const override { return when_; }
     void set(const QDateTime& when) { when_ = when; }
     void advanceSeconds(qint64 seconds) { when_ = when_.addSecs(seconds); }
 
-private:
+  private:
     QDateTime when_;
 };
 

@@ -6,8 +6,10 @@ namespace {
 
 OpenResult classify(const QSerialPort& port) {
     switch (port.error()) {
-        case QSerialPort::NoError: return OpenResult::Opened;
-        case QSerialPort::DeviceNotFoundError: return OpenResult::Invalid;
+        case QSerialPort::NoError:
+            return OpenResult::Opened;
+        case QSerialPort::DeviceNotFoundError:
+            return OpenResult::Invalid;
         case QSerialPort::PermissionError: {
             // Another open holding the device shows as a lock or busy failure; a plain access
             // refusal is something else.
@@ -17,8 +19,10 @@ OpenResult classify(const QSerialPort& port) {
                 return OpenResult::Busy;
             return OpenResult::OtherError;
         }
-        case QSerialPort::OpenError: return OpenResult::Busy;
-        default: return OpenResult::OtherError;
+        case QSerialPort::OpenError:
+            return OpenResult::Busy;
+        default:
+            return OpenResult::OtherError;
     }
 }
 

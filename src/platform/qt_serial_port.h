@@ -10,7 +10,7 @@ namespace platform {
 
 class QtSerialPort final : public SerialPort {
     Q_OBJECT
-public:
+  public:
     explicit QtSerialPort(QObject* parent = nullptr);
     ~QtSerialPort() override;
 
@@ -23,7 +23,7 @@ public:
 
     static constexpr int kReopenIntervalMs = 2000;
 
-private:
+  private:
     void onError(QSerialPort::SerialPortError error);
     void tryReopen();
     OpenResult openConfigured();

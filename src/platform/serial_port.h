@@ -1,4 +1,5 @@
-// The serial line to the switch as the console needs it: open with a result, read what waits, write, and a receive signal.
+// The serial line to the switch as the console needs it: open with a result, read what waits,
+// write, and a receive signal.
 #pragma once
 
 #include <QByteArray>
@@ -16,7 +17,7 @@ struct LineSettings {
 
 class SerialPort : public QObject {
     Q_OBJECT
-public:
+  public:
     using QObject::QObject;
     ~SerialPort() override = default;
 
@@ -30,7 +31,7 @@ public:
     // Queues all bytes for sending; dropped without error while the port is closed.
     virtual void write(const QByteArray& bytes) = 0;
 
-signals:
+  signals:
     // Bytes wait to be read.
     void bytesReceived();
     // The line went away; the port closed itself and will try to come back.

@@ -1,4 +1,5 @@
-// The two sound operations: a WAV looping until the next sound call, and the stop sound played once.
+// The two sound operations: a WAV looping until the next sound call, and the stop sound played
+// once.
 #pragma once
 
 #include <QString>
@@ -6,7 +7,7 @@
 namespace platform {
 
 class SoundPlayer {
-public:
+  public:
     virtual ~SoundPlayer() = default;
     // Plays the file (looked up in the working directory) in a loop until the next sound call.
     virtual void playLoop(const QString& file) = 0;

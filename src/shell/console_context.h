@@ -3,12 +3,12 @@
 
 #include <QString>
 
+#include "design.h"
 #include "link/frame_link.h"
 #include "link/port_opener.h"
 #include "link/switch_state.h"
 #include "platform/clock.h"
 #include "platform/sound_player.h"
-#include "design.h"
 #include "screen_host.h"
 #include "store/call_record_file.h"
 #include "store/install_settings.h"

@@ -25,21 +25,25 @@ void restyle(QWidget* w) {
     const bool border = w->property(kBorderProperty).toBool();
     const bool isButton = qobject_cast<QPushButton*>(w) != nullptr;
     QString body;
-    if (back.isValid()) body += QStringLiteral("background-color: %1;").arg(cssColour(back.value<QColor>()));
+    if (back.isValid())
+        body += QStringLiteral("background-color: %1;").arg(cssColour(back.value<QColor>()));
     if (fore.isValid()) body += QStringLiteral("color: %1;").arg(cssColour(fore.value<QColor>()));
     if (isButton) {
         // Without a border of its own the style paints a gradient over the colour.
         body += QStringLiteral("border: 2px outset #808080;");
-        w->setStyleSheet(QStringLiteral("QPushButton{%1} QPushButton:pressed{border-style: inset;}").arg(body));
+        w->setStyleSheet(
+            QStringLiteral("QPushButton{%1} QPushButton:pressed{border-style: inset;}").arg(body));
         return;
     }
     if (border) body += QStringLiteral("border: 1px solid #000000;");
     // Selected by name, so that a panel's colours do not spill onto the controls inside it.
-    w->setStyleSheet(QStringLiteral("%1#%2{%3}")
-                         .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), body));
+    w->setStyleSheet(
+        QStringLiteral("%1#%2{%3}")
+            .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), body));
 }
 
-void place(QWidget* w, const QString& name, const Twips& at, const Scale& scale, const FontSpec& font) {
+void place(QWidget* w, const QString& name, const Twips& at, const Scale& scale,
+           const FontSpec& font) {
     w->setObjectName(name);
     scaleLayout(w, at, scale, font);
 }
@@ -75,11 +79,14 @@ void scaleLayout(QWidget* widget, const Twips& design, const Scale& scale, const
 
 void installFontSubstitutions() {
     QFont::insertSubstitution(kSongTi, QStringLiteral("Noto Serif CJK SC"));
-    QFont::insertSubstitutions(kFangSong, {QStringLiteral("AR PL UKai CN"), QStringLiteral("AR PL UKai TW"),
-                                           QStringLiteral("Noto Serif CJK SC")});
+    QFont::insertSubstitutions(kFangSong,
+                               {QStringLiteral("AR PL UKai CN"), QStringLiteral("AR PL UKai TW"),
+                                QStringLiteral("Noto Serif CJK SC")});
 }
 
-QString arrayName(const QString& array, int index) { return array + QLatin1Char('_') + QString::number(index); }
+QString arrayName(const QString& array, int index) {
+    return array + QLatin1Char('_') + QString::number(index);
+}
 
 void setBackColour(QWidget* widget, const QColor& colour) {
     if (widget->property(kBackProperty).value<QColor>() == colour) return;
@@ -141,10 +148,11 @@ QGroupBox* addFrame(QWidget* parent, const QString& name, const QString& caption
     auto* frame = new QGroupBox(caption, parent);
     place(frame, name, at, scale, font);
     frame->setAccessibleName(caption);
-    frame->setStyleSheet(QStringLiteral("QGroupBox{background-color:%1; color:#FFFFFF; border:1px solid #C0C0C0;"
-                                        " margin-top:0px;} QGroupBox::title{subcontrol-origin: padding;"
-                                        " left:6px; top:-2px; padding:0 2px; background-color:%1;}")
-                             .arg(cssColour(screenBack)));
+    frame->setStyleSheet(
+        QStringLiteral("QGroupBox{background-color:%1; color:#FFFFFF; border:1px solid #C0C0C0;"
+                       " margin-top:0px;} QGroupBox::title{subcontrol-origin: padding;"
+                       " left:6px; top:-2px; padding:0 2px; background-color:%1;}")
+            .arg(cssColour(screenBack)));
     return frame;
 }
 

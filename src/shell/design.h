@@ -1,4 +1,5 @@
-// Screens are laid out on a design surface in twips (15 per pixel at 1024x768) and scaled to the screen.
+// Screens are laid out on a design surface in twips (15 per pixel at 1024x768) and scaled to the
+// screen.
 #pragma once
 
 #include <QColor>

@@ -25,7 +25,7 @@ enum class Screen {
 QString screenName(Screen screen);
 
 class ScreenHost {
-public:
+  public:
     virtual ~ScreenHost() = default;
     // Loads the screen when it is not loaded, places it at the top left of the client area,
     // hides and shows it again (so its showEvent runs) and brings it to the front.
@@ -44,7 +44,7 @@ public:
 using ScreenFactory = std::function<QWidget*()>;
 
 class ScreenRegistry {
-public:
+  public:
     virtual ~ScreenRegistry() = default;
     virtual void registerScreen(Screen screen, ScreenFactory factory) = 0;
 };

@@ -4,12 +4,16 @@
 #include <QFileInfo>
 #include <cmath>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "gbk.h"
 
 namespace store {
 
 QByteArray CallRecord::toBytes() const {
-    return fixedField(calling, 8) + fixedField(called, 8) + fixedField(start, 20) + fixedField(end, 20);
+    return fixedField(calling, 8) + fixedField(called, 8) + fixedField(start, 20) +
+           fixedField(end, 20);
 }
 
 CallRecord CallRecord::fromBytes(const QByteArray& bytes) {
@@ -20,12 +24,46 @@ CallRecord CallRecord::fromBytes(const QByteArray& bytes) {
 CallRecordFile::CallRecordFile(const QString& dataDir)
     : file_(QDir(dataDir).filePath(QStringLiteral("huadan.dat")), kRecordLength) {}
 
-QString CallRecordFile::tmpPath() const { return QFileInfo(file_.path()).dir().filePath(QStringLiteral("huadan.tmp")); }
-QString CallRecordFile::bakPath() const { return QFileInfo(file_.path()).dir().filePath(QStringLiteral("huadan.bak")); }
+QString CallRecordFile::tmpPath() const {
+    return QFileInfo(file_.path()).dir().filePath(QStringLiteral("huadan.tmp"));
+}
+QString CallRecordFile::bakPath() const {
+    return QFileInfo(file_.path()).dir().filePath(QStringLiteral("huadan.bak"));
+}
+
+namespace {
+
+bool syncPath(const QString& path, int flags) {
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+bool CallRecordFile::restoreBackup() {
+    // Copied under the temporary name and renamed, so that a crash during the copy never leaves
+    // a partial huadan.dat that the next start would take for the real one.
+    QFile::remove(tmpPath());
+    const bool ok = QFile::copy(bakPath(), tmpPath()) && syncPath(tmpPath(), O_RDONLY) &&
+                    ::rename(QFile::encodeName(tmpPath()).constData(),
+                             QFile::encodeName(path()).constData()) == 0;
+    if (!ok) {
+        QFile::remove(tmpPath());
+        return false;
+    }
+    syncPath(QFileInfo(path()).absolutePath(), O_RDONLY | O_DIRECTORY);
+    return true;
+}
 
 StoreStatus CallRecordFile::open() {
+    if (file_.isOpen()) return StoreStatus::Ok;
     if (QFile::exists(tmpPath())) QFile::remove(tmpPath());
-    if (!QFile::exists(path()) && QFile::exists(bakPath())) QFile::copy(bakPath(), path());
+    // Creating an empty huadan.dat beside an unrestored backup would hide the backup's records.
+    if (!QFile::exists(path()) && QFile::exists(bakPath()) && !restoreBackup())
+        return StoreStatus::OpenFailed;
     return file_.open();
 }
 
@@ -49,7 +87,8 @@ StoreStatus CallRecordFile::retryPending() {
         if (const StoreStatus s = file_.open(); s != StoreStatus::Ok) return s;
     }
     while (!pending_.empty()) {
-        if (const StoreStatus s = file_.write(callRecordCount(), pending_.front().toBytes()); s != StoreStatus::Ok)
+        if (const StoreStatus s = file_.write(callRecordCount(), pending_.front().toBytes());
+            s != StoreStatus::Ok)
             return s;
         // Written and flushed to the system: writing it again would duplicate it, so a failing
         // disk sync is not a reason to keep it queued.
@@ -67,10 +106,20 @@ StoreStatus CallRecordFile::release() {
 CallRecord CallRecordFile::read(qint64 n) const { return CallRecord::fromBytes(file_.read(n)); }
 
 QVector<CallRecord> CallRecordFile::readAll() const {
+    // One read of the whole file: records are flushed as they are written, so a second handle
+    // sees them all.
     QVector<CallRecord> records;
     const qint64 count = callRecordCount() - 1;
+    if (count <= 0) return records;
+    QByteArray bytes;
+    if (QFile whole(path()); whole.open(QIODevice::ReadOnly))
+        bytes = whole.read(count * kRecordLength);
     records.reserve(count);
-    for (qint64 n = 1; n <= count; ++n) records.push_back(read(n));
+    for (qint64 n = 0; n < count; ++n) {
+        QByteArray record = bytes.mid(n * kRecordLength, kRecordLength);
+        if (record.size() < kRecordLength) record.append(kRecordLength - record.size(), ' ');
+        records.push_back(CallRecord::fromBytes(record));
+    }
     return records;
 }
 

@@ -24,13 +24,14 @@ struct CallRecord {
 };
 
 class CallRecordFile {
-public:
+  public:
     static constexpr int kRecordLength = CallRecord::kLength;
 
     explicit CallRecordFile(const QString& dataDir);
 
     // Tidies what an interrupted deletion left (removes huadan.tmp; restores huadan.bak when
-    // huadan.dat is missing), then opens huadan.dat, creating it when missing.
+    // huadan.dat is missing), then opens huadan.dat, creating it when missing. OpenFailed, with
+    // the backup left alone, when the backup cannot be restored.
     StoreStatus open();
     void close();
 
@@ -56,7 +57,9 @@ public:
     QString bakPath() const;
     RecordFile& file() { return file_; }
 
-private:
+  private:
+    bool restoreBackup();
+
     RecordFile file_;
     std::deque<CallRecord> pending_;
     bool held_ = false;

@@ -22,7 +22,8 @@ QString decodeGbk(const QByteArray& bytes) {
 QStringList splitCharacters(const QString& text) {
     QStringList characters;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const bool pair =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
         characters.push_back(text.mid(i, pair ? 2 : 1));
         if (pair) ++i;
     }

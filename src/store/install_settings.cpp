@@ -14,13 +14,22 @@ QString InstallSettings::value(const QString& key, const QString& fallback) cons
 }
 
 QString InstallSettings::serialDevice(int portNo) const {
-    return value(QStringLiteral("serial/port%1").arg(portNo), QStringLiteral("/dev/ttyS%1").arg(portNo - 1));
+    return value(QStringLiteral("serial/port%1").arg(portNo),
+                 QStringLiteral("/dev/ttyS%1").arg(portNo - 1));
 }
 
-QString InstallSettings::banner() const { return value(QStringLiteral("install/banner"), kDefaultBanner); }
-QString InstallSettings::statusPicture() const { return value(QStringLiteral("install/statusPicture")); }
-QString InstallSettings::identServiceCodeHash() const { return value(QStringLiteral("access/identServiceCode")); }
-QString InstallSettings::zoneServiceCodeHash() const { return value(QStringLiteral("access/zoneServiceCode")); }
+QString InstallSettings::banner() const {
+    return value(QStringLiteral("install/banner"), kDefaultBanner);
+}
+QString InstallSettings::statusPicture() const {
+    return value(QStringLiteral("install/statusPicture"));
+}
+QString InstallSettings::identServiceCodeHash() const {
+    return value(QStringLiteral("access/identServiceCode"));
+}
+QString InstallSettings::zoneServiceCodeHash() const {
+    return value(QStringLiteral("access/zoneServiceCode"));
+}
 QString InstallSettings::printerPdf() const { return value(QStringLiteral("printer/pdf")); }
 
 bool InstallSettings::setServiceCodeHash(const QString& key, const QString& hash) {

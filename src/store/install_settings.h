@@ -1,4 +1,5 @@
-// console.ini: installation settings beside the data files (serial devices, banner, picture, access hashes, printer).
+// console.ini: installation settings beside the data files (serial devices, banner, picture, access
+// hashes, printer).
 #pragma once
 
 #include <QString>
@@ -6,7 +7,7 @@
 namespace store {
 
 class InstallSettings {
-public:
+  public:
     explicit InstallSettings(const QString& dataDir);
 
     // Device path of serial port 1..8; /dev/ttyS0../dev/ttyS7 unless set.
@@ -23,7 +24,7 @@ public:
     QString path() const { return path_; }
     static inline const QString kDefaultBanner = QStringLiteral("调度控制台");
 
-private:
+  private:
     QString value(const QString& key, const QString& fallback = {}) const;
     QString path_;
 };

@@ -13,7 +13,8 @@ StoreStatus NameFile::open() {
     const bool existed = QFile::exists(file_.path());
     if (const StoreStatus s = file_.open(); s != StoreStatus::Ok) return s;
     if (existed) return StoreStatus::Ok;
-    return file_.write(kCreatedRecords, QByteArray(kRecordLength, ' '));  // fills 1..450 with blanks
+    return file_.write(kCreatedRecords,
+                       QByteArray(kRecordLength, ' '));  // fills 1..450 with blanks
 }
 
 QString NameFile::name(int port) const {

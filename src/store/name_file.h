@@ -8,7 +8,7 @@
 namespace store {
 
 class NameFile {
-public:
+  public:
     static constexpr int kRecordLength = 10;
     static constexpr int kCreatedRecords = 450;
     static constexpr int kMaxCharacters = 5;
@@ -29,7 +29,7 @@ public:
     int readCount() const { return readCount_; }
     RecordFile& file() { return file_; }
 
-private:
+  private:
     RecordFile file_;
     mutable int readCount_ = 0;
 };

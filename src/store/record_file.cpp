@@ -11,8 +11,10 @@ RecordFile::~RecordFile() { close(); }
 
 StoreStatus RecordFile::open() {
     if (file_.isOpen()) return StoreStatus::Ok;
-    if (file_.open(QIODevice::ReadWrite)) return StoreStatus::Ok;
-    if (file_.exists() && file_.open(QIODevice::ReadOnly)) return StoreStatus::Ok;
+    // Unbuffered: a write that fails must not linger in a buffer and reach the disk later.
+    if (file_.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) return StoreStatus::Ok;
+    if (file_.exists() && file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return StoreStatus::Ok;
     return StoreStatus::OpenFailed;
 }
 

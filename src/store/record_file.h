@@ -10,7 +10,7 @@ namespace store {
 enum class StoreStatus { Ok, OpenFailed, WriteFailed, ReadFailed, NotOpen };
 
 class RecordFile {
-public:
+  public:
     RecordFile(QString path, int recordLength);
     ~RecordFile();
     RecordFile(const RecordFile&) = delete;
@@ -31,14 +31,16 @@ public:
     // Record n; blank (spaces) beyond the end of the file or when it cannot be read.
     QByteArray read(qint64 n) const;
     // Writes record n (padded or cut to the record length) and flushes it to the system; the
-    // file grows to include it, blank records filling any gap. On failure the file keeps its old length.
+    // file grows to include it, blank records filling any gap. On failure the file keeps its old
+    // length.
     StoreStatus write(qint64 n, const QByteArray& record);
-    // Writes the bytes as they are at the start of record n; a gap before it is filled with gapFill.
+    // Writes the bytes as they are at the start of record n; a gap before it is filled with
+    // gapFill.
     StoreStatus writeAt(qint64 n, const QByteArray& bytes, char gapFill);
     // Forces written records onto the disk.
     StoreStatus sync();
 
-private:
+  private:
     QString path_;
     int recordLength_;
     mutable QFile file_;

@@ -43,7 +43,9 @@ ConsoleSettings SettingsFile::load() const {
     settings.commPortNo = atLeastOne(leadingNumber(file.read(CommPort)));
     settings.ringNo = atLeastOne(leadingNumber(file.read(RingNo)));
     // Blank records beyond the end read as 0, not as spaces.
-    auto digit = [&](int n) { return file.size() >= (n - 1) * kRecordLength + 2 ? int16Of(file.read(n)) : 0; };
+    auto digit = [&](int n) {
+        return file.size() >= (n - 1) * kRecordLength + 2 ? int16Of(file.read(n)) : 0;
+    };
     settings.tenThousandsDigit = digit(TenThousands);
     settings.thousandsDigit = digit(Thousands);
     settings.hundredsDigit = digit(Hundreds);

@@ -17,9 +17,16 @@ struct ConsoleSettings {
 };
 
 class SettingsFile {
-public:
+  public:
     static constexpr int kRecordLength = 10;
-    enum Record { KeyboardNo = 1, CommPort = 2, RingNo = 3, TenThousands = 5, Thousands = 6, Hundreds = 7 };
+    enum Record {
+        KeyboardNo = 1,
+        CommPort = 2,
+        RingNo = 3,
+        TenThousands = 5,
+        Thousands = 6,
+        Hundreds = 7
+    };
 
     explicit SettingsFile(const QString& dataDir);
 
@@ -34,7 +41,7 @@ public:
     static int leadingNumber(const QByteArray& field);
     const QString& path() const { return path_; }
 
-private:
+  private:
     StoreStatus writeRecords(std::initializer_list<std::pair<int, QByteArray>> records);
     QString path_;
 };

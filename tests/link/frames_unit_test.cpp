@@ -41,18 +41,23 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"KeyPort479Escaped", switchlink::keyPressFrame(1, 479), "F1 81 04 07 09 79 FF"},
         FrameCase{"FunctionKey0", switchlink::functionKeyFrame(1, 0), "F1 01 04 06 00 03 FF"},
         FrameCase{"FunctionKey3", switchlink::functionKeyFrame(1, 3), "F1 01 04 06 03 00 FF"},
-        FrameCase{"FunctionKey5Escaped", switchlink::functionKeyFrame(1, 5), "F1 81 04 06 05 7E FF"},
-        FrameCase{"FunctionKey7Escaped", switchlink::functionKeyFrame(1, 7), "F1 81 04 06 07 7C FF"},
+        FrameCase{"FunctionKey5Escaped", switchlink::functionKeyFrame(1, 5),
+                  "F1 81 04 06 05 7E FF"},
+        FrameCase{"FunctionKey7Escaped", switchlink::functionKeyFrame(1, 7),
+                  "F1 81 04 06 07 7C FF"},
         FrameCase{"ReadRequest", switchlink::readRequestFrame(), "FC 5A A5 55 AA FF"},
         FrameCase{"SumTenEscapes", sealed("F0 01 00 00 19"), "F0 81 00 00 19 75 FF"},
         FrameCase{"SumFifteenEscapesTo112", sealed("F0 01 00 00 1E"), "F0 81 00 00 1E 70 FF"},
         FrameCase{"SumSixteenIsNotEscaped", sealed("F0 01 00 00 1F"), "F0 01 00 00 1F EF FF"},
-        FrameCase{"CategoryCell5", switchlink::categoryFrame(1, 5, 0x23), "F3 01 00 00 05 23 E3 FF"},
-        FrameCase{"CategoryPort447", switchlink::categoryFrame(1, 447, 0x34), "F3 01 04 04 07 34 C8 FF"},
+        FrameCase{"CategoryCell5", switchlink::categoryFrame(1, 5, 0x23),
+                  "F3 01 00 00 05 23 E3 FF"},
+        FrameCase{"CategoryPort447", switchlink::categoryFrame(1, 447, 0x34),
+                  "F3 01 04 04 07 34 C8 FF"},
         FrameCase{"ZonePort10Escaped", switchlink::zoneFrame(1, 10, 3), "FD 81 00 01 00 03 7D FF"},
         FrameCase{"ZonePort447", switchlink::zoneFrame(1, 447, 8), "FD 01 04 04 07 08 EA FF"},
         FrameCase{"ClockMay2023", *switchlink::clockFrame(1, kMay17), "F4 01 08 14 17 05 23 AF FF"},
-        FrameCase{"Clock2010Escaped", *switchlink::clockFrame(1, QDateTime(QDate(2010, 1, 1), QTime(0, 0))),
+        FrameCase{"Clock2010Escaped",
+                  *switchlink::clockFrame(1, QDateTime(QDate(2010, 1, 1), QTime(0, 0))),
                   "F4 81 00 00 01 01 10 78 FF"},
         FrameCase{"NameAB", switchlink::nameFrame(1, 0, QStringLiteral("AB")),
                   "F6 01 00 00 00 23 41 23 42 00 00 00 00 00 00 3F FF"},
@@ -91,8 +96,8 @@ TEST(ClockFrame, YearsOutside2000To2099CannotTravel) {
 
 TEST(PrefixFrame, CarriesTheFieldsBetweenKeyboardAndChecksum) {
     std::array<std::uint8_t, 24> fields{};
-    fields[8] = 0x0A;   // direction "0"
-    fields[9] = 0xAA;   // direction "00"
+    fields[8] = 0x0A;  // direction "0"
+    fields[9] = 0xAA;  // direction "00"
     const QByteArray frame = switchlink::prefixFrame(1, fields);
     ASSERT_EQ(frame.size(), 28);
     EXPECT_EQ(static_cast<std::uint8_t>(frame[10]), 0x0A);
@@ -106,16 +111,21 @@ TEST(IdentText, IsSentAsTwoBytePiecesWithHeadAndEnd) {
         for (const auto& p : pieces) parts << hexText(p);
         return parts.join(QStringLiteral(" | "));
     };
-    EXPECT_EQ(join(switchlink::identTextPieces(QStringLiteral("AB"))), QStringLiteral("F8 06 | 23 41 | 23 42 | FF FF"));
-    EXPECT_EQ(join(switchlink::identTextPieces(QStringLiteral("中"))), QStringLiteral("F8 04 | 56 50 | FF FF"));
+    EXPECT_EQ(join(switchlink::identTextPieces(QStringLiteral("AB"))),
+              QStringLiteral("F8 06 | 23 41 | 23 42 | FF FF"));
+    EXPECT_EQ(join(switchlink::identTextPieces(QStringLiteral("中"))),
+              QStringLiteral("F8 04 | 56 50 | FF FF"));
     EXPECT_EQ(join(switchlink::identTextPieces(QString())), QStringLiteral("F8 02 | FF FF"));
     EXPECT_EQ(switchlink::identTextPieces(QString(30, QLatin1Char('x'))).front()[1], char(62));
 }
 
 TEST(TextCells, ReportsWhatTheTwoByteCodingCannotCarry) {
-    EXPECT_EQ(switchlink::textCells(QStringLiteral("张1")).error, switchlink::TextCodingError::None);
-    EXPECT_EQ(switchlink::textCells(QStringLiteral("丂")).error, switchlink::TextCodingError::TrailByteBelow0x80);
-    EXPECT_EQ(switchlink::textCells(QStringLiteral("😀")).error, switchlink::TextCodingError::NotInGbk);
+    EXPECT_EQ(switchlink::textCells(QStringLiteral("张1")).error,
+              switchlink::TextCodingError::None);
+    EXPECT_EQ(switchlink::textCells(QStringLiteral("丂")).error,
+              switchlink::TextCodingError::TrailByteBelow0x80);
+    EXPECT_EQ(switchlink::textCells(QStringLiteral("😀")).error,
+              switchlink::TextCodingError::NotInGbk);
     // The single byte 0x80 (the euro sign) is carried by no cell at all.
     const auto euro = switchlink::textCells(QStringLiteral("A€B"));
     EXPECT_EQ(euro.error, switchlink::TextCodingError::None);

@@ -32,10 +32,12 @@ QByteArray systemInfoFrame(int d1, int d2, int d3, QByteArray password = hexByte
     return f;
 }
 
-// A switch of 61 slots read the way the switch answers a read request: slot frames, then system info.
+// A switch of 61 slots read the way the switch answers a read request: slot frames, then system
+// info.
 void readSwitch(ConsoleFixture& c, int slotFrames, const std::function<int(int)>& typeOfSlot) {
     c.state.readProgress = 0;
-    for (int s = 0; s < slotFrames; ++s) ASSERT_TRUE(c.receiveFrame(slotFrame(s + 8, typeOfSlot(s))));
+    for (int s = 0; s < slotFrames; ++s)
+        ASSERT_TRUE(c.receiveFrame(slotFrame(s + 8, typeOfSlot(s))));
     ASSERT_TRUE(c.receiveFrame(systemInfoFrame(8, 10, 10)));
 }
 
@@ -51,7 +53,9 @@ TEST(Heartbeat, FlipsTheToggleAndRestartsTheAge) {
 
 TEST(SystemInfo, NumbersPortsAfterACompleteRead) {
     ConsoleFixture c;
-    readSwitch(c, 64, [](int s) { return s < 2 ? 17 : s < 4 ? 19 : s == 4 ? 51 : s == 5 ? 129 : 17; });
+    readSwitch(c, 64, [](int s) {
+        return s < 2 ? 17 : s < 4 ? 19 : s == 4 ? 51 : s == 5 ? 129 : 17;
+    });
     EXPECT_EQ(c.state.numberBase, 80000);
     EXPECT_EQ(c.state.portNumberText[0], QStringLiteral("80000"));
     EXPECT_EQ(c.state.portNumberText[15], QStringLiteral("80015"));
@@ -140,7 +144,8 @@ TEST_P(PortStateWithRingingCaller, DecidesAnsweredOrMissed) {
     EXPECT_EQ(!c.state.portRingingCaller[12].isEmpty(), GetParam().callerKept);
     EXPECT_EQ(c.state.missedCount, GetParam().missedAdded);
     EXPECT_EQ(c.effects.missedCallsShown, GetParam().missedAdded);
-    if (GetParam().missedAdded) EXPECT_EQ(c.state.missedCalls[0], QStringLiteral(" 01/01 09:05   8012 张三"));
+    if (GetParam().missedAdded)
+        EXPECT_EQ(c.state.missedCalls[0], QStringLiteral(" 01/01 09:05   8012 张三"));
 }
 
 INSTANTIATE_TEST_SUITE_P(States, PortStateWithRingingCaller,
@@ -195,20 +200,22 @@ TEST_P(CallDisplay, BuildsTheLineForThisKeyboardOnly) {
     EXPECT_EQ(c.state.callDisplayIndex[0], 1);
     EXPECT_EQ(c.state.callDisplayText[0], QString::fromUtf8(GetParam().line));
     EXPECT_EQ(c.state.callDisplayPort[0], 12);
-    EXPECT_EQ(c.state.portRingingCaller[12], QStringLiteral(" 01/01 09:05   ") + QString::fromUtf8(GetParam().line));
+    EXPECT_EQ(c.state.portRingingCaller[12],
+              QStringLiteral(" 01/01 09:05   ") + QString::fromUtf8(GetParam().line));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, CallDisplay,
-    ::testing::Values(CallDisplayCase{"NumberFrame", "FA 81 00 01 02 01 03 0A FF", 1, "130"},
-                      CallDisplayCase{"NameFrame", "FA 01 00 01 02 55 45 FF", 1, "8012 张"},
-                      CallDisplayCase{"OddNameByteDropped", "FA 01 00 01 02 55 45 23 FF", 1, "8012 张"},
-                      CallDisplayCase{"EmptyNameFrame", "FA 01 00 01 02 FF", 1, "8012 "},
-                      CallDisplayCase{"EmptyNumberFrame", "FA 81 00 01 02 FF", 1, ""},
-                      CallDisplayCase{"OtherKeyboard", "FA 02 00 01 02 55 45 FF", 1, nullptr},
-                      CallDisplayCase{"KeyboardByte128MatchesNone", "FA 80 00 01 02 01 FF", 0, nullptr},
-                      CallDisplayCase{"TooShortForAPort", "FA 01 00 FF", 1, nullptr},
-                      CallDisplayCase{"PortBeyondTheTables", "FA 01 09 09 09 55 45 FF", 1, nullptr}),
+    ::testing::Values(
+        CallDisplayCase{"NumberFrame", "FA 81 00 01 02 01 03 0A FF", 1, "130"},
+        CallDisplayCase{"NameFrame", "FA 01 00 01 02 55 45 FF", 1, "8012 张"},
+        CallDisplayCase{"OddNameByteDropped", "FA 01 00 01 02 55 45 23 FF", 1, "8012 张"},
+        CallDisplayCase{"EmptyNameFrame", "FA 01 00 01 02 FF", 1, "8012 "},
+        CallDisplayCase{"EmptyNumberFrame", "FA 81 00 01 02 FF", 1, ""},
+        CallDisplayCase{"OtherKeyboard", "FA 02 00 01 02 55 45 FF", 1, nullptr},
+        CallDisplayCase{"KeyboardByte128MatchesNone", "FA 80 00 01 02 01 FF", 0, nullptr},
+        CallDisplayCase{"TooShortForAPort", "FA 01 00 FF", 1, nullptr},
+        CallDisplayCase{"PortBeyondTheTables", "FA 01 09 09 09 55 45 FF", 1, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CallDisplay, WriteIndexWrapsAfter127) {

@@ -1,4 +1,5 @@
-// The receive ring and the frame cutter: junk, partial frames, wrap-around, one frame per tick, no overwrite.
+// The receive ring and the frame cutter: junk, partial frames, wrap-around, one frame per tick, no
+// overwrite.
 #include <gtest/gtest.h>
 
 #include <QVector>
@@ -52,11 +53,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CutCase{"EmptyRingDoesNothing", "", 1, "", 0},
         CutCase{"JunkAloneIsNotConsumed", "01 02 03", 3, "", 3},
-        CutCase{"JunkIsConsumedWithTheNextKnownFrame", "01 02 FD 00 00 00 00 FF", 1, "FD 00 00 00 00 FF", 0},
+        CutCase{"JunkIsConsumedWithTheNextKnownFrame", "01 02 FD 00 00 00 00 FF", 1,
+                "FD 00 00 00 00 FF", 0},
         CutCase{"EndByteBeforeAnyStartIsJunk", "FF FD 00 00 00 00 FF", 1, "FD 00 00 00 00 FF", 0},
         CutCase{"StartByteAsLastByteWaits", "FD", 2, "", 1},
         CutCase{"PartialFrameWaits", "F9 00 01 02", 2, "", 4},
-        CutCase{"OneFramePerTick", "FD 00 00 00 00 FF F9 00 01 02 05 FF", 1, "FD 00 00 00 00 FF", 6},
+        CutCase{"OneFramePerTick", "FD 00 00 00 00 FF F9 00 01 02 05 FF", 1, "FD 00 00 00 00 FF",
+                6},
         CutCase{"SecondFrameOnTheNextTick", "FD 00 00 00 00 FF F9 00 01 02 05 FF", 2,
                 "FD 00 00 00 00 FF | F9 00 01 02 05 FF", 0},
         CutCase{"UnknownLengthMovesOneSlot", "F9 00 01 02 05 05 FF", 1, "F9 00 01 02 05 05 FF", 6},
@@ -118,16 +121,18 @@ TEST_P(FullRing, MakesRoomForTheFramesBehindIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Noise, FullRing,
-    ::testing::Values(FullRingCase{"JunkOnly", QByteArray(200, '\x01')},
-                      FullRingCase{"StartWithoutEnd", QByteArray(1, '\xF9') + QByteArray(200, '\x01')},
-                      FullRingCase{"JunkThenLongFrame", QByteArray(60, '\x01') + QByteArray(1, '\xFA') +
-                                                            QByteArray(150, '\x01')}),
+    ::testing::Values(
+        FullRingCase{"JunkOnly", QByteArray(200, '\x01')},
+        FullRingCase{"StartWithoutEnd", QByteArray(1, '\xF9') + QByteArray(200, '\x01')},
+        FullRingCase{"JunkThenLongFrame",
+                     QByteArray(60, '\x01') + QByteArray(1, '\xFA') + QByteArray(150, '\x01')}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FrameLinkReceive, BytesBeyondTheRingWaitInThePortUntilThereIsRoom) {
     testing_support::ConsoleFixture console;
     QByteArray burst;
-    for (int p = 0; p < 40; ++p) burst += hexBytes("F9 00 00 00 05 FF").replace(3, 1, QByteArray(1, char(p)));
+    for (int p = 0; p < 40; ++p)
+        burst += hexBytes("F9 00 00 00 05 FF").replace(3, 1, QByteArray(1, char(p)));
     console.port.feed(burst);
     EXPECT_EQ(console.port.bytesAvailable(), burst.size() - switchlink::RxRing::kSize);
     for (int i = 0; i < 40; ++i) EXPECT_TRUE(console.link.tick());

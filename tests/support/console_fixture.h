@@ -1,4 +1,5 @@
-// A whole console below the main window, in a temporary data directory, with fake port, sound and screen host.
+// A whole console below the main window, in a temporary data directory, with fake port, sound and
+// screen host.
 #pragma once
 
 #include <QTemporaryDir>
@@ -17,7 +18,7 @@ namespace testing_support {
 
 // Remembers what the frame dispatcher asked of the main window.
 class RecordingEffects final : public switchlink::OpfxEffects {
-public:
+  public:
     void stopSound() override { ++stopSounds; }
     void missedCallAdded() override { ++missedCallsShown; }
     void numberingDigitsReceived(int a, int b, int c) override { digits.push_back({a, b, c}); }
@@ -30,7 +31,7 @@ public:
 };
 
 class ConsoleFixture {
-public:
+  public:
     ConsoleFixture() {
         names.open();
         callRecords.open();
@@ -57,12 +58,16 @@ public:
     store::CallRecordFile callRecords{dir.path()};
     FakeSoundPlayer sound;
     FakeScreenHost screens;
-    shell::ConsoleContext context{state, link, portOpener, names, settings, callRecords,
-                                  install, sound, clock, screens, dir.path()};
+    shell::ConsoleContext context{state,   link,  portOpener, names,   settings,  callRecords,
+                                  install, sound, clock,      screens, dir.path()};
 };
 
 // Bytes from hex text: "F1 01 00 00 00 0D FF".
-inline QByteArray hexBytes(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
-inline QString hexText(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex(' ').toUpper()); }
+inline QByteArray hexBytes(const char* text) {
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+inline QString hexText(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
 
 }  // namespace testing_support

@@ -1,4 +1,5 @@
-// A screen host for testing one screen alone: records what was shown and unloaded, builds registered screens.
+// A screen host for testing one screen alone: records what was shown and unloaded, builds
+// registered screens.
 #pragma once
 
 #include <QMap>
@@ -11,11 +12,13 @@
 namespace testing_support {
 
 class FakeScreenHost final : public shell::ScreenHost, public shell::ScreenRegistry {
-public:
+  public:
     ~FakeScreenHost() override {
         for (auto& w : loaded_) delete w.data();
     }
-    void registerScreen(shell::Screen screen, shell::ScreenFactory factory) override { factories_[screen] = std::move(factory); }
+    void registerScreen(shell::Screen screen, shell::ScreenFactory factory) override {
+        factories_[screen] = std::move(factory);
+    }
 
     QWidget* showScreen(shell::Screen screen) override {
         events << QStringLiteral("show:") + shell::screenName(screen);
@@ -44,7 +47,7 @@ public:
 
     QStringList events;
 
-private:
+  private:
     QMap<shell::Screen, shell::ScreenFactory> factories_;
     QMap<shell::Screen, QPointer<QWidget>> loaded_;
 };

@@ -1,4 +1,5 @@
-// A scriptable serial port for tests: feed received bytes, read what was written, fail the next open.
+// A scriptable serial port for tests: feed received bytes, read what was written, fail the next
+// open.
 #pragma once
 
 #include <QVector>
@@ -9,8 +10,9 @@
 namespace testing_support {
 
 class FakeSerialPort final : public platform::SerialPort {
-public:
-    platform::OpenResult open(const QString& device, const platform::LineSettings& settings) override {
+  public:
+    platform::OpenResult open(const QString& device,
+                              const platform::LineSettings& settings) override {
         openedDevice = device;
         lastSettings = settings;
         ++openCount;
@@ -50,7 +52,7 @@ public:
     platform::LineSettings lastSettings;
     int openCount = 0;
 
-private:
+  private:
     bool open_ = false;
     QByteArray pending_;
 };

@@ -8,7 +8,7 @@
 namespace testing_support {
 
 class FakeSoundPlayer final : public platform::SoundPlayer {
-public:
+  public:
     void playLoop(const QString& file) override { calls << QStringLiteral("loop:") + file; }
     void stopSound(const QString& file) override { calls << QStringLiteral("stop:") + file; }
     void beep() override { calls << QStringLiteral("beep"); }

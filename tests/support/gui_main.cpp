@@ -1,6 +1,7 @@
-// Test entry for screen tests: a real QApplication (offscreen unless told otherwise) with the console's fonts.
-#include <QApplication>
+// Test entry for screen tests: a real QApplication (offscreen unless told otherwise) with the
+// console's fonts.
 #include <gtest/gtest.h>
+#include <QApplication>
 
 #include "shell/design.h"
 

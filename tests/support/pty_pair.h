@@ -1,18 +1,19 @@
-// A pseudo-terminal pair in raw mode: the console opens slavePath(); the test plays the switch on masterFd().
+// A pseudo-terminal pair in raw mode: the console opens slavePath(); the test plays the switch on
+// masterFd().
 #pragma once
 
-#include <QByteArray>
-#include <QString>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
+#include <QByteArray>
+#include <QString>
 
 namespace testing_support {
 
 class PtyPair {
-public:
+  public:
     PtyPair() {
         char name[256] = {};
         if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
@@ -56,7 +57,7 @@ public:
         slave_ = -1;
     }
 
-private:
+  private:
     int master_ = -1;
     int slave_ = -1;
     QString path_;

@@ -1,0 +1,147 @@
+// The call record file: record count from the file length, exact record bytes, failures kept and
+// retried.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <QFile>
+#include <QTemporaryDir>
+#include <csignal>
+
+#include "store/call_record_file.h"
+
+namespace {
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+const store::CallRecord kOutsideCall{QStringLiteral("外线"), QStringLiteral("8008"),
+                                     QStringLiteral("2024-01-01 09:05:00"),
+                                     QStringLiteral("2024-01-01 09:07:30")};
+
+// Limits the size of files this process may write, as a full disk would (also for root).
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+  private:
+    rlimit saved_{};
+};
+
+TEST(CallRecordCount, IsFileLengthOver56PlusOneRoundedHalfToEven) {
+    const std::pair<qint64, qint64> cases[] = {
+        {0, 1}, {28, 2}, {56, 2}, {84, 2}, {140, 4}, {560, 11}, {32767LL * 56, 32768}};
+    for (auto [bytes, count] : cases)
+        EXPECT_EQ(store::CallRecordFile::callRecordCountForSize(bytes), count) << bytes;
+}
+
+TEST(CallRecordFile, AppendsExact56ByteRecordsInOrder) {
+    QTemporaryDir dir;
+    store::CallRecordFile records(dir.path());
+    ASSERT_EQ(records.open(), store::StoreStatus::Ok);
+    EXPECT_EQ(records.callRecordCount(), 1);
+    ASSERT_EQ(records.append(kOutsideCall), store::StoreStatus::Ok);
+    store::CallRecord second = kOutsideCall;
+    second.calling = QStringLiteral("8012");
+    ASSERT_EQ(records.append(second), store::StoreStatus::Ok);
+    EXPECT_EQ(records.callRecordCount(), 3);
+    const QByteArray bytes = fileBytes(dir.filePath("huadan.dat"));
+    ASSERT_EQ(bytes.size(), 112);
+    EXPECT_EQ(bytes.left(8).toHex().toUpper(), QByteArray("CDE2CFDF20202020"));
+    EXPECT_EQ(bytes.mid(8, 48), QByteArray("8008    2024-01-01 09:05:00 2024-01-01 09:07:30 "));
+    EXPECT_EQ(bytes.mid(56, 8), QByteArray("8012    "));
+    const auto all = records.readAll();
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[0].calling.trimmed(), QStringLiteral("外线"));
+    EXPECT_EQ(all[1].end.trimmed(), QStringLiteral("2024-01-01 09:07:30"));
+}
+
+TEST(CallRecordFile, GrowsPast32767RecordsWithoutWrapping) {
+    QTemporaryDir dir;
+    {
+        QFile f(dir.filePath("huadan.dat"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(32767LL * 56));
+    }
+    store::CallRecordFile records(dir.path());
+    records.open();
+    EXPECT_EQ(records.callRecordCount(), 32768);
+    ASSERT_EQ(records.append(kOutsideCall), store::StoreStatus::Ok);
+    EXPECT_EQ(records.callRecordCount(), 32769);
+    EXPECT_EQ(records.read(32768).called.trimmed(), QStringLiteral("8008"));
+    EXPECT_EQ(fileBytes(dir.filePath("huadan.dat")).size(), 32768LL * 56);
+}
+
+TEST(CallRecordFile, ARecordThatCannotBeWrittenWaitsAndIsWrittenLaterInOrder) {
+    QTemporaryDir dir;
+    store::CallRecordFile records(dir.path());
+    records.open();
+    ASSERT_EQ(records.append(kOutsideCall), store::StoreStatus::Ok);
+    store::CallRecord second = kOutsideCall;
+    second.called = QStringLiteral("8002");
+    store::CallRecord third = kOutsideCall;
+    third.called = QStringLiteral("8003");
+    {
+        FileSizeLimit full(56);
+        EXPECT_NE(records.append(second), store::StoreStatus::Ok);
+        EXPECT_NE(records.append(third), store::StoreStatus::Ok);
+        EXPECT_EQ(records.pendingCount(), 2);
+        EXPECT_EQ(fileBytes(dir.filePath("huadan.dat")).size(), 56);  // nothing half written
+    }
+    ASSERT_EQ(records.retryPending(), store::StoreStatus::Ok);
+    EXPECT_EQ(records.pendingCount(), 0);
+    const auto all = records.readAll();
+    ASSERT_EQ(all.size(), 3);
+    EXPECT_EQ(all[1].called.trimmed(), QStringLiteral("8002"));
+    EXPECT_EQ(all[2].called.trimmed(), QStringLiteral("8003"));
+}
+
+TEST(CallRecordFile, HeldRecordsWaitForTheRelease) {
+    QTemporaryDir dir;
+    store::CallRecordFile records(dir.path());
+    records.open();
+    records.hold();
+    EXPECT_NE(records.append(kOutsideCall), store::StoreStatus::Ok);
+    EXPECT_EQ(records.callRecordCount(), 1);
+    EXPECT_EQ(records.release(), store::StoreStatus::Ok);
+    EXPECT_EQ(records.callRecordCount(), 2);
+}
+
+TEST(CallRecordFile, AnUnopenableFileKeepsRecordsPending) {
+    QTemporaryDir dir;
+    store::CallRecordFile records(dir.filePath("gone"));
+    EXPECT_EQ(records.open(), store::StoreStatus::OpenFailed);
+    EXPECT_NE(records.append(kOutsideCall), store::StoreStatus::Ok);
+    EXPECT_EQ(records.pendingCount(), 1);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("gone"));
+    EXPECT_EQ(records.retryPending(), store::StoreStatus::Ok);
+    EXPECT_EQ(records.callRecordCount(), 2);
+}
+
+TEST(CallRecordFile, StartUpTidiesWhatAnInterruptedDeletionLeft) {
+    QTemporaryDir dir;
+    {
+        QFile tmp(dir.filePath("huadan.tmp"));
+        tmp.open(QIODevice::WriteOnly);
+        tmp.write(QByteArray(56, 'x'));
+        QFile bak(dir.filePath("huadan.bak"));
+        bak.open(QIODevice::WriteOnly);
+        bak.write(kOutsideCall.toBytes());
+    }
+    store::CallRecordFile records(dir.path());
+    ASSERT_EQ(records.open(), store::StoreStatus::Ok);
+    EXPECT_FALSE(QFile::exists(dir.filePath("huadan.tmp")));
+    EXPECT_EQ(records.callRecordCount(), 2);
+    EXPECT_EQ(records.read(1), store::CallRecord::fromBytes(kOutsideCall.toBytes()));
+}
+
+}  // namespace
