@@ -1,0 +1,226 @@
+#include "overview_screen.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "access_check.h"
+#include "screen_parts.h"
+
+namespace management {
+
+namespace {
+
+using shell::FontSpec;
+using shell::Look;
+using shell::Twips;
+
+const QColor kScreenBack{0x72, 0xBF, 0xFE};
+const QColor kPanelBack{0x0F, 0x5A, 0x9F};
+const QColor kPortButtonBack{0x00, 0xC0, 0xC0};
+const QColor kKeyboardButtonBack{0x00, 0xFF, 0xFF};
+const QColor kRingButtonBack{0x80, 0x80, 0xFF};
+const QColor kStatusBack{0xFF, 0xFF, 0xC0};
+const QColor kWhite{0xFF, 0xFF, 0xFF};
+
+const FontSpec kColumnFont{shell::kSongTi, 12};
+const FontSpec kStatusFont{shell::kSongTi, 10.5, true};
+const FontSpec kPadFont{shell::kSongTi, 14.25, true};
+
+constexpr std::array<int, 8> kColumnTops = {2295, 2910, 3525, 4140, 4755, 5355, 5970, 6585};
+constexpr int kPortColumnLeft = 3773;
+constexpr int kKeyboardColumnLeft = 5183;
+constexpr int kRingColumnLeft = 6578;
+constexpr int kColumnButtonWidth = 1188;
+constexpr int kColumnButtonHeight = 593;
+
+constexpr std::array<int, 3> kPadLefts = {8926, 9949, 10973};
+constexpr int kPadWidth = 891;
+constexpr int kPadHeight = 741;
+// Row and column of each digit on the pad.
+constexpr std::array<std::pair<int, int>, 10> kPadPlaces = {{{6030, 0},
+                                                             {5160, 0},
+                                                             {5160, 1},
+                                                             {5160, 2},
+                                                             {4290, 0},
+                                                             {4290, 1},
+                                                             {4290, 2},
+                                                             {3420, 0},
+                                                             {3420, 1},
+                                                             {3420, 2}}};
+
+const QString kWrongPassword = QStringLiteral("密码错误");
+const QString kNotSaved = QStringLiteral("设置未保存");
+const QString kStopFile = QStringLiteral("Stop.WAV");
+
+QString ringFile(int ringNo) {
+    return ringNo == 8 ? QStringLiteral("RING8.WAV") : QStringLiteral("ring%1.wav").arg(ringNo);
+}
+QString keyboardText(int keyboardNo) {
+    return QString::number(keyboardNo) + QStringLiteral("号键盘");
+}
+QString ringText(int ringNo) { return QString::number(ringNo) + QStringLiteral("号铃声"); }
+
+}  // namespace
+
+OverviewScreen::OverviewScreen(shell::ConsoleContext& context, QWidget* parent)
+    : QWidget(parent), context_(context) {
+    const shell::Scale scale = context.scale();
+    setObjectName(QStringLiteral("fomf3"));
+    setWindowTitle(QStringLiteral("系统总览"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    shell::scaleLayout(this, Twips{0, 0, shell::kDesignWidth, shell::kScreenDesignHeight}, scale);
+    shell::setBackColour(this, kScreenBack);
+
+    shell::addLabel(this, QStringLiteral("shejp"),
+                    QStringLiteral("      选择串口  设定键盘号  选择铃声   "),
+                    {2993, 1440, 5160, 6720}, scale, {shell::kSongTi, 12, true},
+                    Look{kPanelBack, kWhite, true, Qt::AlignLeft | Qt::AlignTop});
+    shell::addLabel(this, QStringLiteral("shezj"), QStringLiteral("系统管理"),
+                    {8513, 1440, 3855, 6720}, scale, {shell::kSongTi, 14.25, true},
+                    Look{kPanelBack, kWhite, true, Qt::AlignHCenter | Qt::AlignTop});
+    buildColumns();
+    buildPinPad();
+}
+
+void OverviewScreen::buildColumns() {
+    const shell::Scale scale = context_.scale();
+    for (int i = 0; i < 8; ++i) {
+        const int top = kColumnTops[i];
+        const QString n = QString::number(i + 1);
+        auto* port = shell::addButton(
+            this, shell::arrayName(QStringLiteral("Command1"), i), QStringLiteral("串口") + n,
+            {kPortColumnLeft, top, kColumnButtonWidth, kColumnButtonHeight}, scale, kColumnFont,
+            kPortButtonBack);
+        auto* keyboard = shell::addButton(
+            this, shell::arrayName(QStringLiteral("Command2"), i), QStringLiteral("键盘") + n,
+            {kKeyboardColumnLeft, top, kColumnButtonWidth, kColumnButtonHeight}, scale, kColumnFont,
+            kKeyboardButtonBack);
+        auto* ring = shell::addButton(
+            this, shell::arrayName(QStringLiteral("Command3"), i), QStringLiteral("铃声") + n,
+            {kRingColumnLeft, top, kColumnButtonWidth, kColumnButtonHeight}, scale, kColumnFont,
+            kRingButtonBack);
+        connect(port, &QPushButton::clicked, this, [this, i] { choosePort(i + 1); });
+        connect(keyboard, &QPushButton::clicked, this, [this, i] { chooseKeyboard(i + 1); });
+        connect(ring, &QPushButton::clicked, this, [this, i] { chooseRing(i + 1); });
+    }
+    const Look status{kStatusBack, {}, true, Qt::AlignCenter};
+    const switchlink::SwitchState& state = context_.state;
+    portLabel_ = shell::addLabel(this, QStringLiteral("Label1"), state.portStatusText,
+                                 {3773, 7440, 1185, 285}, scale, kStatusFont, status);
+    keyboardLabel_ = shell::addLabel(this, QStringLiteral("Label2"), keyboardText(state.keyboardNo),
+                                     {5182, 7440, 1185, 285}, scale, kStatusFont, status);
+    ringLabel_ = shell::addLabel(this, QStringLiteral("Label3"), ringText(state.ringNo),
+                                 {6578, 7440, 1185, 285}, scale, kStatusFont, status);
+    onClick(ringLabel_, [this] { context_.sound.stopSound(kStopFile); });
+}
+
+void OverviewScreen::buildPinPad() {
+    const shell::Scale scale = context_.scale();
+    entry_ = shell::addTextBox(this, QStringLiteral("Text1"), {8925, 2520, 2955, 375}, scale,
+                               {shell::kSongTi, 14.25}, Qt::AlignCenter);
+    shell::setBackColour(entry_, kWhite);
+    maskDigitsOnly(entry_);
+    for (int d = 0; d <= 9; ++d) {
+        const auto [top, column] = kPadPlaces[d];
+        auto* key = shell::addButton(
+            this, shell::arrayName(QStringLiteral("MIMA"), d), QString::number(d),
+            {kPadLefts[column], top, kPadWidth, kPadHeight}, scale, kPadFont, kPortButtonBack);
+        connect(key, &QPushButton::clicked, this, [this, d] { appendDigit(d); });
+    }
+    auto* back = shell::addButton(this, QStringLiteral("del"), QStringLiteral("后退"),
+                                  {kPadLefts[1], 6030, kPadWidth, kPadHeight}, scale, kPadFont,
+                                  kPortButtonBack);
+    auto* enter = shell::addButton(this, QStringLiteral("enter"), QStringLiteral("确定"),
+                                   {kPadLefts[2], 6030, kPadWidth, kPadHeight}, scale, kPadFont,
+                                   kPortButtonBack);
+    auto* exit = shell::addButton(this, QStringLiteral("fanhui"), QStringLiteral("退出"),
+                                  {8926, 7080, 2955, 588}, scale, kPadFont, kPortButtonBack);
+    connect(back, &QPushButton::clicked, this, [this] { removeLastCharacter(); });
+    connect(enter, &QPushButton::clicked, this, [this] { checkEntry(); });
+    connect(exit, &QPushButton::clicked, this, [this] { leave(); });
+}
+
+void OverviewScreen::choosePort(int portNo) {
+    context_.state.commPortNo = portNo;
+    // Stored before the port is touched, so the choice holds at the next start even when the
+    // port cannot be opened now.
+    const bool saved = context_.settings.writeNumber(store::SettingsFile::CommPort, portNo) ==
+                       store::StoreStatus::Ok;
+    switchlink::PortOpener& opener = context_.portOpener;
+    if (opener.isOpen()) opener.close();
+
+    const platform::LineSettings line{2400, 2};
+    platform::OpenResult result = opener.open(portNo, line);
+    if (result == platform::OpenResult::Opened) {
+        opener.close();
+        shell::setCaption(portLabel_, switchlink::PortOpener::usingText(portNo));
+        result = opener.open(portNo, line);
+    }
+    const bool named =
+        result == platform::OpenResult::Busy || result == platform::OpenResult::Invalid;
+    if (named) {
+        // A port that is down matters more than where the choice is kept.
+        shell::setCaption(portLabel_, switchlink::PortOpener::statusText(portNo, result));
+        portLabel_->setToolTip(saved ? QString() : kNotSaved);
+    } else if (!saved) {
+        shell::setCaption(portLabel_, kNotSaved);
+    }
+}
+
+void OverviewScreen::chooseKeyboard(int keyboardNo) {
+    context_.state.keyboardNo = keyboardNo;
+    const bool saved = context_.settings.writeNumber(store::SettingsFile::KeyboardNo, keyboardNo) ==
+                       store::StoreStatus::Ok;
+    shell::setCaption(keyboardLabel_, saved ? keyboardText(keyboardNo) : kNotSaved);
+}
+
+void OverviewScreen::chooseRing(int ringNo) {
+    context_.state.ringNo = ringNo;
+    const bool saved = context_.settings.writeNumber(store::SettingsFile::RingNo, ringNo) ==
+                       store::StoreStatus::Ok;
+    shell::setCaption(ringLabel_, saved ? ringText(ringNo) : kNotSaved);
+    context_.sound.playLoop(ringFile(ringNo));
+}
+
+void OverviewScreen::appendDigit(int digit) {
+    entry_->setText(entry_->text() + QString::number(digit));
+}
+
+void OverviewScreen::removeLastCharacter() {
+    const QString text = entry_->text();
+    if (!text.isEmpty()) entry_->setText(text.left(text.size() - 1));
+}
+
+void OverviewScreen::checkEntry() {
+    const ServiceCodeHashes codes{context_.install.identServiceCodeHash(),
+                                  context_.install.zoneServiceCodeHash()};
+    shell::ScreenHost& screens = context_.screens;
+    switch (checkAccess(entry_->text(), context_.state.info.switchPassword, codes)) {
+        case AccessOutcome::SettingsHub:
+            screens.unloadScreens({shell::Screen::Overview});
+            screens.showScreen(shell::Screen::SettingsHub);
+            return;
+        case AccessOutcome::IdentPanel:
+            entry_->hide();
+            if (QWidget* hub = screens.showScreen(shell::Screen::SettingsHub))
+                if (auto* panel = hub->findChild<QWidget*>(QStringLiteral("Picture4")))
+                    panel->show();
+            return;
+        case AccessOutcome::ZoneEditor:
+            screens.unloadScreens({shell::Screen::Overview});
+            screens.showScreen(shell::Screen::ZoneEditor);
+            return;
+        case AccessOutcome::Refused:
+            entry_->setText(kWrongPassword);
+            return;
+    }
+}
+
+void OverviewScreen::leave() {
+    context_.sound.stopSound(kStopFile);
+    context_.screens.unloadScreens({shell::Screen::Overview});
+    context_.screens.showScreen(shell::Screen::Keyboard);
+}
+
+}  // namespace management
