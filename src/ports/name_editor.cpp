@@ -1,0 +1,172 @@
+#include "name_editor.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "link/frames.h"
+#include "name_rules.h"
+#include "port_grid.h"
+#include "store/gbk.h"
+
+namespace ports {
+
+namespace {
+
+const QString kTitle = QStringLiteral("设置分机名称");
+const shell::FontSpec kScreenFont{shell::kSongTi, 10.5};
+const shell::FontSpec kTitleFont{shell::kSongTi, 14.25, true};
+const shell::Look kWhiteText{{}, Qt::white, false, Qt::AlignCenter};
+
+GridGeometry nameGeometry() {
+    GridGeometry g = regularGeometry(1797, 840, {1013, 5228}, 480, 850, 490);
+    g.cellFont = kScreenFont;
+    g.headerTop = {683, 4898};
+    g.headerWidth = 705;
+    g.headerHeight = 195;
+    g.headerFont = kScreenFont;
+    g.headerFore = Qt::white;
+    return g;
+}
+
+// What the name file holds for a name, as a cell shows it.
+QString storedName(const QString& name) {
+    QString text = store::fieldText(store::NameFile::record(name));
+    while (text.endsWith(u' ')) text.chop(1);
+    return text;
+}
+
+}  // namespace
+
+NameEditor::NameEditor(shell::ConsoleContext& context, QWidget* parent)
+    : QWidget(parent), context_(context) {
+    const shell::Scale scale = context.scale();
+    setObjectName(shell::screenName(shell::Screen::NameEditor));
+    setWindowTitle(kTitle);
+    setAttribute(Qt::WA_StyledBackground, true);
+    shell::scaleLayout(this, {0, 0, shell::kDesignWidth, shell::kScreenDesignHeight}, scale,
+                       kScreenFont);
+    shell::setBackColour(this, kScreenBack);
+
+    title_ = shell::addLabel(this, QStringLiteral("Label5"), kTitle + pageRangeText(0),
+                             {5082, 200, 5200, 360}, scale, kTitleFont, kWhiteText);
+    grid_ = new PortGrid(this, nameGeometry(), scale);
+    connect(grid_, &PortGrid::cellClicked, this, &NameEditor::selectCell);
+    buildBar();
+
+    fillPage();
+    setLubie(nameRegisterText(0));
+    showPortNumber();
+}
+
+void NameEditor::buildBar() {
+    const shell::Scale scale = context_.scale();
+    QWidget* bar = shell::addPanel(this, QStringLiteral("Picture1"), {1790, 9360, 11780, 600},
+                                   scale, kScreenBack);
+    shell::addLabel(bar, QStringLiteral("Label6"), QStringLiteral("第"), {360, 120, 300, 360},
+                    scale, kScreenFont, kWhiteText);
+    portNumber_ = shell::addLabel(bar, QStringLiteral("lubie1"), QString(), {660, 120, 600, 360},
+                                  scale, kScreenFont, kWhiteText);
+    shell::addLabel(bar, QStringLiteral("Label7"), QStringLiteral("·"), {1260, 120, 240, 360},
+                    scale, kScreenFont, kWhiteText);
+    nameBox_ = shell::addTextBox(bar, QStringLiteral("mingcheng"), {1500, 100, 2200, 400}, scale,
+                                 kScreenFont, Qt::AlignCenter);
+    nameBox_->setAccessibleName(QStringLiteral("名称"));
+    auto* confirmButton = shell::addButton(bar, QStringLiteral("queding"), QStringLiteral("确定"),
+                                           {3960, 100, 1095, 400}, scale, kScreenFont);
+    paging_ = shell::addButton(bar, QStringLiteral("Command2"), pagingCaption(0),
+                               {6360, 100, 1095, 400}, scale, kScreenFont);
+    auto* back = shell::addButton(bar, QStringLiteral("Command1"), QStringLiteral("返回系统管理"),
+                                  {9360, 100, 1815, 400}, scale, kScreenFont);
+    // A refused or unstored name is explained on the line under the bar.
+    message_ = shell::addLabel(this, QStringLiteral("tishi"), QString(), {1790, 10000, 11780, 360},
+                               scale, kScreenFont, {{}, Qt::yellow, false, Qt::AlignCenter});
+    connect(nameBox_, &QLineEdit::returnPressed, this, &NameEditor::confirm);
+    connect(confirmButton, &QPushButton::clicked, this, &NameEditor::confirm);
+    connect(paging_, &QPushButton::clicked, this, &NameEditor::turnPage);
+    connect(back, &QPushButton::clicked, this, &NameEditor::goBack);
+}
+
+void NameEditor::fillPage() {
+    const switchlink::SwitchState& state = context_.state;
+    const int page = grid_->page();
+    for (int k = 0; k < kGridColumns; ++k)
+        grid_->setHeader(k,
+                         nameHeader(state.slotType[grid_->slotOf(k)], state.numberBase, page, k));
+    for (int i = 0; i < kGridCells; ++i)
+        grid_->setCellText(i, context_.names.name(grid_->portOf(i)));
+}
+
+void NameEditor::setLubie(const QString& text) {
+    if (text == lubie_) return;
+    lubie_ = text;
+    selectionStep();
+}
+
+void NameEditor::selectCell(int cell) {
+    setLubie(nameRegisterText(cell));
+    showPortNumber();
+}
+
+void NameEditor::selectionStep() {
+    const Selection selection = nameRegisterSelection(lubie_);
+    grid_->highlight(-1);
+    if (selection.cell < 0) return;
+    if (selection.rewound) {
+        setLubie(nameRegisterText(0));
+        showPortNumber();
+        return;
+    }
+    shell::setCaption(message_, QString());
+    grid_->highlight(selection.cell);
+    nameBox_->setText(grid_->cellText(selection.cell));
+}
+
+void NameEditor::showPortNumber() {
+    const int cell = nameRegisterSelection(lubie_).cell;
+    shell::setCaption(portNumber_, cell < 0 ? QString() : QString::number(grid_->portOf(cell) + 1));
+}
+
+void NameEditor::turnPage() {
+    const int page = pageAfterPaging(paging_->text());
+    grid_->setPage(page);
+    shell::setCaption(title_, kTitle + pageRangeText(page));
+    shell::setCaption(paging_, pagingCaption(page));
+    fillPage();
+    // The step runs even when cell 0 was already selected, so that the name box never keeps a
+    // name of the other page.
+    lubie_ = nameRegisterText(0);
+    selectionStep();
+    showPortNumber();
+}
+
+void NameEditor::confirm() {
+    const int cell = nameRegisterSelection(lubie_).cell;
+    if (cell < 0) return;
+    const QString name = nameBox_->text();
+    const NameCheck check = checkName(name);
+    if (check != NameCheck::Ok) {
+        shell::setCaption(message_, nameCheckMessage(check));
+        nameBox_->setFocus();
+        return;
+    }
+    const int port = grid_->portOf(cell);
+    if (context_.names.writeName(port, name) != store::StoreStatus::Ok) {
+        shell::setCaption(message_, kNameWriteFailedText);
+        nameBox_->setFocus();
+        return;
+    }
+    grid_->setCellText(cell, storedName(name));
+    context_.link.send(switchlink::nameFrame(context_.state.keyboardNo, port, name));
+    setLubie(nameRegisterText(cell + 1));
+    showPortNumber();
+    nameBox_->setFocus();
+}
+
+void NameEditor::goBack() {
+    shell::ScreenHost& screens = context_.screens;
+    screens.unloadScreens({shell::Screen::NameEditor});
+    screens.showScreen(shell::Screen::SettingsHub);
+}
+
+}  // namespace ports

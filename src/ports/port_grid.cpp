@@ -1,0 +1,100 @@
+#include "port_grid.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+namespace ports {
+
+namespace {
+
+const char* const kCellIndexProperty = "gridCell";
+
+shell::Look cellLook() { return {kCellGrey, Qt::black, true, Qt::AlignCenter}; }
+
+}  // namespace
+
+GridGeometry regularGeometry(int left, int columnPitch, std::array<int, kGridBands> bandTop,
+                             int rowPitch, int cellWidth, int cellHeight) {
+    GridGeometry g;
+    for (int k = 0; k < kBandColumns; ++k) g.columnLeft[k] = left + k * columnPitch;
+    for (int band = 0; band < kGridBands; ++band)
+        for (int r = 0; r < kCircuitsPerSlot; ++r) g.rowTop[band][r] = bandTop[band] + r * rowPitch;
+    g.cellWidth = cellWidth;
+    g.cellHeight = cellHeight;
+    return g;
+}
+
+PortGrid::PortGrid(QWidget* screen, const GridGeometry& g, const shell::Scale& scale)
+    : QObject(screen) {
+    const shell::Look look = cellLook();
+    for (int i = 0; i < kGridCells; ++i) {
+        const CellPlace at = cellPlace(i);
+        const shell::Twips place{g.columnLeft[at.column], g.rowTop[at.band][at.row], g.cellWidth,
+                                 g.cellHeight};
+        QLabel* label = shell::addLabel(screen, shell::arrayName(QStringLiteral("Label1"), i),
+                                        QString(), place, scale, g.cellFont, look);
+        label->setProperty(kCellIndexProperty, i);
+        label->installEventFilter(this);
+        cells_[i] = label;
+    }
+    if (!g.headers) return;
+    const shell::Look headerLook{{}, g.headerFore, false, Qt::AlignCenter};
+    for (int k = 0; k < kGridColumns; ++k) {
+        const int band = k / kBandColumns;
+        const shell::Twips place{g.columnLeft[k % kBandColumns], g.headerTop[band], g.headerWidth,
+                                 g.headerHeight};
+        headers_.push_back(shell::addLabel(screen, shell::arrayName(QStringLiteral("Label2"), k),
+                                           QString(), place, scale, g.headerFont, headerLook));
+    }
+}
+
+void PortGrid::setCellText(int index, const QString& text) {
+    shell::setCaption(cells_[index], text);
+}
+
+QString PortGrid::cellText(int index) const { return cells_[index]->text(); }
+
+void PortGrid::setHeader(int column, const QString& text) {
+    if (QLabel* h = headers_.value(column)) shell::setCaption(h, text);
+}
+
+void PortGrid::highlight(int cell) {
+    // Only the cells whose colour changes are restyled; the rest keep their grey.
+    if (highlighted_ >= 0) shell::setBackColour(cells_[highlighted_], kCellGrey);
+    highlighted_ = cell >= 0 && cell < kGridCells ? cell : -1;
+    if (highlighted_ >= 0) shell::setBackColour(cells_[highlighted_], kCellSelected);
+}
+
+bool PortGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        auto* label = qobject_cast<QLabel*>(watched);
+        if (label && mouse->button() == Qt::LeftButton &&
+            label->rect().contains(mouse->position().toPoint())) {
+            emit cellClicked(label->property(kCellIndexProperty).toInt());
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void makeChoiceList(QComboBox* combo, const QStringList& entries) {
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setCompleter(nullptr);
+    combo->addItems(entries);
+    combo->setCurrentIndex(-1);
+    QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo,
+                     [combo](const QString&) { combo->setCurrentIndex(-1); });
+}
+
+int chosenEntry(const QComboBox* combo) {
+    const int index = combo->currentIndex();
+    if (index < 0 || combo->currentText().isEmpty()) return -1;
+    return index;
+}
+
+}  // namespace ports
