@@ -2,6 +2,14 @@
 
 namespace records {
 
-void registerScreens(shell::ScreenRegistry& /*registry*/, shell::ConsoleContext& /*context*/) {}
+void registerScreens(shell::ScreenRegistry& registry, shell::ConsoleContext& context) {
+    registerScreens(registry, context, CallRecordTools{});
+}
+
+void registerScreens(shell::ScreenRegistry& registry, shell::ConsoleContext& context,
+                     CallRecordTools tools) {
+    registry.registerScreen(shell::Screen::CallRecords,
+                            [&context, tools] { return new CallRecordScreen(context, tools); });
+}
 
 }  // namespace records

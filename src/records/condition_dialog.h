@@ -1,0 +1,46 @@
+// The small condition windows of the call record screen: query (duihua1), print (duihua2), delete
+// (duihua3).
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include "record_query.h"
+#include "shell/design.h"
+
+class QLineEdit;
+class QPushButton;
+
+namespace records {
+
+struct ConditionDialogSpec {
+    QString name;     // form name, also the objectName
+    QString caption;  // window title
+    QString toolTip;  // of the confirm button
+    bool callingBox = true;
+};
+
+const ConditionDialogSpec& queryDialogSpec();
+const ConditionDialogSpec& printDialogSpec();
+const ConditionDialogSpec& deletionDialogSpec();
+
+class ConditionDialog final : public QDialog {
+    Q_OBJECT
+  public:
+    ConditionDialog(const ConditionDialogSpec& spec, const shell::Scale& scale, QWidget* parent);
+
+    QueryConditions conditions() const;
+    // Writes the texts back into the boxes (the normalised month and calling number).
+    void setConditions(const QueryConditions& conditions);
+    void setYear(const QString& year);
+
+  signals:
+    void confirmed();
+
+  private:
+    QLineEdit* year_ = nullptr;
+    QLineEdit* month_ = nullptr;
+    QLineEdit* calling_ = nullptr;
+};
+
+}  // namespace records
