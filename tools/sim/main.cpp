@@ -1,0 +1,161 @@
+// switch-sim: plays the switch on a pseudo-terminal so that the console can be run, tested and
+// learned without one.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+#include <cstdio>
+
+#include "line_end.h"
+#include "script.h"
+#include "simulator.h"
+
+namespace {
+
+QString helpText() {
+    return QStringLiteral(
+        "Plays the switch on a pseudo-terminal. The first line of output names the console's "
+        "side:\n"
+        "  console-side: /dev/pts/N\n"
+        "Logged lines: 'rx HEX' per frame received, 'junk HEX' for bytes outside any frame, "
+        "'broken HEX'\n"
+        "for a frame cut short by the next start byte, 'tx HEX' per frame sent (--verbose).\n"
+        "\n"
+        "Answers: the read request with 64 slot frames and the system frame; a port key with the\n"
+        "port's new state (idle and in-call in turn); a function key with the keyboard status (its "
+        "lamp\n"
+        "toggled); test commands with test results; category, password and prefix frames change "
+        "what\n"
+        "the next read reports.\n"
+        "\n"
+        "Commands on stdin, one a line, each answered by 'ok' once fully sent (or 'error: ...'):\n"
+        "  send HEX...               send these bytes as they are\n"
+        "  state PORT STATE          port state frame (0xF9)\n"
+        "  call-number PORT DIGITS   call display with a number (0xFA)\n"
+        "  call-name PORT TEXT       call display with a name (0xFA)\n"
+        "  call-start CALLED CALLING call start (0xFC)\n"
+        "  duty PORT|off             keyboard status with or without a duty extension (0xFB)\n"
+        "  status                    keyboard status as it stands (0xFB); call displays show only "
+        "after one\n"
+        "  reset                     reset notice (0xF1)\n"
+        "  test PORT RESULT          test result (0xF5)\n"
+        "  scenario NAME [ARGS]      run a scenario (below)\n"
+        "  sleep MS                  pause the command queue\n"
+        "  quit                      leave once everything queued before has gone out\n"
+        "\n"
+        "Scenarios (--scenario NAME, or 'NAME:ARG:ARG', repeatable, run in order after start):\n"
+        "  incoming-number [PORT [DIGITS]]       status, number display, state 4 (ringing)\n"
+        "  incoming-name [PORT [TEXT]]           status, name display, state 4\n"
+        "  alarm-call [PORT [DIGITS]]            status, number display, state 8 (alarm)\n"
+        "  missed-call [PORT [DIGITS]]           ringing, then after 3 s state 0\n"
+        "  answered-call [PORT [PARTNER [SECONDS]]]  ringing, state 5, call start, after SECONDS "
+        "state 0\n"
+        "  duty [PORT [SECONDS]]                 duty set, cleared after SECONDS\n"
+        "  reset                                 reset notice\n"
+        "  test-results [FIRST [LAST]]           test results for ports FIRST..LAST (0..15)\n"
+        "  flood [SECONDS]                       state frames back to back for SECONDS (5) of line "
+        "time;\n"
+        "                                        prints 'flood sent N frames'\n"
+        "  demo                                  all of the above in a loop with pauses\n"
+        "Defaults: PORT 3, DIGITS 8012, PARTNER 12, SECONDS 5.");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("switch-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(helpText());
+    parser.addHelpOption();
+    const QCommandLineOption device(
+        QStringLiteral("device"),
+        QStringLiteral("Use this existing device instead of a new pseudo-terminal."),
+        QStringLiteral("PATH"));
+    const QCommandLineOption link(QStringLiteral("link"),
+                                  QStringLiteral("Also make PATH a symbolic link to the console "
+                                                 "side (replaces an earlier link, never a file)."),
+                                  QStringLiteral("PATH"));
+    const QCommandLineOption heartbeat(QStringLiteral("heartbeat-ms"),
+                                       QStringLiteral("Heartbeat interval; 0 sends none."),
+                                       QStringLiteral("N"), QStringLiteral("1000"));
+    const QCommandLineOption fast(QStringLiteral("fast"),
+                                  QStringLiteral("Write at once instead of at the line rate."));
+    const QCommandLineOption baud(QStringLiteral("baud"),
+                                  QStringLiteral("Line rate for pacing, 10 bits a byte."),
+                                  QStringLiteral("N"), QStringLiteral("2400"));
+    const QCommandLineOption verbose(
+        QStringLiteral("verbose"),
+        QStringLiteral("Log every frame sent (tx) and what each received frame meant (note)."));
+    const QCommandLineOption scenario(QStringLiteral("scenario"),
+                                      QStringLiteral("Run a scenario after start; repeatable."),
+                                      QStringLiteral("NAME"));
+    const QCommandLineOption keyboard(
+        QStringLiteral("keyboard"),
+        QStringLiteral("Keyboard number of the frames the switch originates (1..8)."),
+        QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption odd(
+        QStringLiteral("odd-categories"),
+        QStringLiteral("Report some categories outside the editors' lists."));
+    const QCommandLineOption exitOnEof(
+        QStringLiteral("exit-on-eof"),
+        QStringLiteral("Quit when stdin closes (after queued commands); otherwise keep running."));
+    parser.addOptions(
+        {device, link, heartbeat, fast, baud, verbose, scenario, keyboard, odd, exitOnEof});
+    parser.process(app);
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    auto fail = [&](const QString& message) {
+        err << "switch-sim: " << message << '\n';
+        err.flush();
+        return 2;
+    };
+
+    bool ok = false;
+    switchsim::SimOptions options;
+    options.heartbeatMs = parser.value(heartbeat).toInt(&ok);
+    if (!ok || options.heartbeatMs < 0)
+        return fail(QStringLiteral("--heartbeat-ms wants a number of 0 or more"));
+    options.keyboard = parser.value(keyboard).toInt(&ok);
+    if (!ok || options.keyboard < 1 || options.keyboard > 8)
+        return fail(QStringLiteral("--keyboard wants 1..8"));
+    options.line.baudRate = parser.value(baud).toInt(&ok);
+    if (!ok || options.line.baudRate < 300 || options.line.baudRate > 115200)
+        return fail(QStringLiteral("--baud wants 300..115200"));
+    options.line.paced = !parser.isSet(fast);
+    options.verbose = parser.isSet(verbose);
+    options.exitOnEof = parser.isSet(exitOnEof);
+    options.model.oddCategories = parser.isSet(odd);
+
+    switchsim::LineEnd line(options.line);
+    const bool useDevice = parser.isSet(device);
+    const QString openError = useDevice ? line.openDevice(parser.value(device)) : line.openPty();
+    if (!openError.isEmpty()) return fail(openError);
+
+    QString linkPath;
+    if (parser.isSet(link)) {
+        linkPath = parser.value(link);
+        const QFileInfo existing(linkPath);
+        if (existing.exists() && !existing.isSymLink())
+            return fail(QStringLiteral("%1 exists and is not a link").arg(linkPath));
+        if (existing.isSymLink()) QFile::remove(linkPath);
+        if (!QFile::link(line.consolePath(), linkPath))
+            return fail(QStringLiteral("cannot make the link %1").arg(linkPath));
+    }
+
+    out << (useDevice ? "device: " : "console-side: ") << line.consolePath() << '\n';
+    out.flush();
+
+    switchsim::Simulator sim(line, options, out);
+    for (const QString& spec : parser.values(scenario))
+        if (!sim.queueScenario(spec)) return fail(QStringLiteral("bad scenario: ") + spec);
+    QObject::connect(&sim, &switchsim::Simulator::finished, &app, &QCoreApplication::quit);
+    sim.readCommandsFrom(fileno(stdin));
+    sim.start();
+    const int rc = app.exec();
+    if (!linkPath.isEmpty()) QFile::remove(linkPath);
+    return rc;
+}
