@@ -37,9 +37,10 @@ void restyle(QWidget* w) {
     }
     if (border) body += QStringLiteral("border: 1px solid #000000;");
     // Selected by name, so that a panel's colours do not spill onto the controls inside it.
-    w->setStyleSheet(
-        QStringLiteral("%1#%2{%3}")
-            .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), body));
+    // Style sheets spell a namespaced class "ns--Class".
+    const QString type = QString::fromLatin1(w->metaObject()->className())
+                             .replace(QLatin1String("::"), QLatin1String("--"));
+    w->setStyleSheet(QStringLiteral("%1#%2{%3}").arg(type, w->objectName(), body));
 }
 
 void place(QWidget* w, const QString& name, const Twips& at, const Scale& scale,
