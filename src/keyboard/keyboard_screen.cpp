@@ -91,6 +91,7 @@ KeyboardScreen::KeyboardScreen(shell::ConsoleContext& context, QWidget* parent)
     buildSystemArea();
 
     model_.load();
+    timer_.setParent(this);  // found by name like every other control
     timer_.setObjectName(QStringLiteral("Timer1"));
     timer_.setInterval(kDisplayTickMs);
     connect(&timer_, &QTimer::timeout, this, &KeyboardScreen::displayTick);

@@ -102,6 +102,8 @@ const StateCase kStateCases[] = {
     {"AskingTop", 255, kAskingKey, CaptionMode::Plain},
 };
 
+void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
+
 class KeyStateDisplay : public KeyboardModelTest,
                         public ::testing::WithParamInterface<StateCase> {};
 
