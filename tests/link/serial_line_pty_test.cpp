@@ -1,0 +1,176 @@
+// The console's link over a real pseudo-terminal: bytes in pieces, opening results, losing and
+// regaining the line.
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "link/frame_link.h"
+#include "link/frames.h"
+#include "link/opfx.h"
+#include "platform/qt_serial_port.h"
+#include "support/console_fixture.h"
+#include "support/pty_pair.h"
+
+namespace {
+
+using platform::OpenResult;
+using testing_support::hexBytes;
+using testing_support::PtyPair;
+
+// Runs the event loop, ticking the link every few milliseconds, until done() holds or the deadline
+// passes.
+bool runUntil(switchlink::FrameLink& link, const std::function<bool()>& done,
+              int deadlineMs = 5000) {
+    QEventLoop loop;
+    QTimer ticker;
+    QElapsedTimer clock;
+    clock.start();
+    bool reached = done();
+    QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
+        link.tick();
+        reached = done();
+        if (reached || clock.elapsed() > deadlineMs) loop.quit();
+    });
+    if (reached) return true;
+    ticker.start(2);
+    loop.exec();
+    return reached;
+}
+
+// Lets the port notice what arrived (receive events, errors) without waiting for a condition.
+void settle(switchlink::FrameLink& link, int ms) {
+    runUntil(
+        link, [] { return false; }, ms);
+}
+
+class LinkOverPty : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(pty.isValid());
+        ASSERT_EQ(port.open(pty.slavePath(), {}), OpenResult::Opened);
+    }
+
+    PtyPair pty;
+    platform::QtSerialPort port;
+    switchlink::SwitchState state;
+    platform::FixedClock clock{QDateTime(QDate(2024, 1, 1), QTime(9, 5, 0))};
+    testing_support::RecordingEffects effects;
+    switchlink::Opfx opfx{state, clock, effects};
+    switchlink::FrameLink link{port, opfx};
+};
+
+TEST_F(LinkOverPty, CutsAFrameWrittenByteByByteWithPauses) {
+    const QByteArray frame = hexBytes("F9 00 01 02 05 FF");  // port 12 in call
+    for (qsizetype i = 0; i < frame.size(); ++i) {
+        ASSERT_TRUE(pty.send(frame.mid(i, 1)));
+        settle(link, 30);
+        if (i + 1 < frame.size()) {
+            EXPECT_EQ(state.portState[12], 0) << "cut before its end byte arrived, at " << i;
+        }
+    }
+    EXPECT_TRUE(runUntil(link, [&] { return state.portState[12] == 5; }));
+}
+
+TEST_F(LinkOverPty, FrameSplitAcrossWritesAtEveryPointArrivesWhole) {
+    const QByteArray frame = hexBytes("F9 00 04 07 02 FF");  // port 47 alarm
+    for (qsizetype split = 1; split < frame.size(); ++split) {
+        SCOPED_TRACE(split);
+        state.portState[47] = 0;
+        ASSERT_TRUE(pty.send(frame.left(split)));
+        settle(link, 20);
+        EXPECT_EQ(state.portState[47], 0);
+        ASSERT_TRUE(pty.send(frame.mid(split)));
+        EXPECT_TRUE(runUntil(link, [&] { return state.portState[47] == 2; }));
+    }
+}
+
+TEST_F(LinkOverPty, TwoFramesInOneWriteBothTakeEffect) {
+    ASSERT_TRUE(pty.send(hexBytes("F9 00 00 05 05 FF F5 00 01 00 80 FF")));
+    EXPECT_TRUE(runUntil(
+        link, [&] { return state.portState[5] == 5 && state.portTestResult[10] == 0x80; }));
+}
+
+TEST_F(LinkOverPty, JunkAndAnOverlongFrameDoNotHideTheNextFrame) {
+    // Noise, then a port state frame one byte too long, then a good one.
+    ASSERT_TRUE(pty.send(hexBytes("01 02 FF 30 F9 00 00 07 05 00 FF F9 00 00 08 07 FF")));
+    EXPECT_TRUE(runUntil(link, [&] { return state.portState[8] == 7; }));
+    EXPECT_EQ(state.portState[7], 0);
+}
+
+TEST_F(LinkOverPty, SentFramesReachTheOtherEnd) {
+    link.send(switchlink::keyPressFrame(1, 123));
+    settle(link, 50);  // the port writes from the event loop
+    EXPECT_EQ(pty.receive(2000), hexBytes("F1 01 01 02 03 07 FF"));
+    link.sendPieces(switchlink::identTextPieces(QStringLiteral("AB")));
+    settle(link, 50);
+    EXPECT_EQ(pty.receive(2000), hexBytes("F8 06 23 41 23 42 FF FF"));
+}
+
+TEST(SerialPortOpen, ReportsBusyForAHeldLineAndInvalidForAMissingOne) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.isValid());
+    platform::QtSerialPort first;
+    ASSERT_EQ(first.open(pty.slavePath(), {}), OpenResult::Opened);
+    QTemporaryDir dir;
+
+    struct Case {
+        const char* name;
+        QString device;
+        OpenResult expected;
+    };
+    const Case cases[] = {
+        {"line held by another open", pty.slavePath(), OpenResult::Busy},
+        {"no such device", dir.filePath(QStringLiteral("ttyNothing")), OpenResult::Invalid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::QtSerialPort second;
+        EXPECT_EQ(second.open(c.device, {}), c.expected);
+        EXPECT_FALSE(second.isOpen());
+    }
+    EXPECT_TRUE(first.isOpen());
+}
+
+// The console opens a link name; the test swaps the device behind it, as when an adapter is
+// unplugged and plugged in.
+TEST(SerialPortLoss, ClosesWhenTheLineGoesAwayAndReopensWhenItIsBack) {
+    QTemporaryDir dir;
+    const QString line = dir.filePath(QStringLiteral("line"));
+    auto pty = std::make_unique<PtyPair>();
+    ASSERT_TRUE(QFile::link(pty->slavePath(), line));
+
+    platform::QtSerialPort port;
+    switchlink::SwitchState state;
+    platform::FixedClock clock;
+    testing_support::RecordingEffects effects;
+    switchlink::Opfx opfx{state, clock, effects};
+    switchlink::FrameLink link{port, opfx};
+    ASSERT_EQ(port.open(line, {}), OpenResult::Opened);
+    QSignalSpy lost(&port, &platform::SerialPort::lineLost);
+    QSignalSpy restored(&port, &platform::SerialPort::lineRestored);
+
+    pty.reset();  // both ends closed: the device is gone
+    EXPECT_TRUE(runUntil(link, [&] { return lost.count() > 0; }));
+    EXPECT_FALSE(port.isOpen());
+    settle(link, 300);
+    EXPECT_EQ(lost.count(), 1) << "a closed port must not keep reporting the loss";
+
+    pty = std::make_unique<PtyPair>();
+    QFile::remove(line);
+    ASSERT_TRUE(QFile::link(pty->slavePath(), line));
+    EXPECT_TRUE(restored.wait(3 * platform::QtSerialPort::kReopenIntervalMs));
+    EXPECT_TRUE(port.isOpen());
+
+    ASSERT_TRUE(pty->send(hexBytes("F9 00 00 09 05 FF")));
+    EXPECT_TRUE(runUntil(link, [&] { return state.portState[9] == 5; }));
+}
+
+}  // namespace

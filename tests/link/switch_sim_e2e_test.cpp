@@ -1,0 +1,209 @@
+// The console's link against the switch simulator over a pseudo-terminal: reading the switch, keys,
+// commands, a flood.
+#include <gtest/gtest.h>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
+#include <functional>
+
+#include "link/frame_link.h"
+#include "link/frames.h"
+#include "link/opfx.h"
+#include "platform/qt_serial_port.h"
+#include "support/console_fixture.h"
+
+#ifdef SWITCH_SIM_PATH
+
+namespace {
+
+using platform::OpenResult;
+
+constexpr int kRealTickMs = switchlink::FrameLink::kCutIntervalMs;
+
+// Runs the event loop and calls step() every tickMs until it returns true or the deadline passes.
+bool runSteps(const std::function<bool()>& step, int deadlineMs, int tickMs) {
+    QEventLoop loop;
+    QTimer ticker;
+    QElapsedTimer clock;
+    clock.start();
+    bool reached = false;
+    QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
+        reached = step();
+        if (reached || clock.elapsed() > deadlineMs) loop.quit();
+    });
+    ticker.start(tickMs);
+    loop.exec();
+    return reached;
+}
+
+// Ticks the link every few milliseconds until done() holds or the deadline passes.
+bool runUntil(switchlink::FrameLink& link, const std::function<bool()>& done,
+              int deadlineMs = 15000) {
+    if (done()) return true;
+    return runSteps(
+        [&] {
+            link.tick();
+            return done();
+        },
+        deadlineMs, 2);
+}
+
+class SwitchSimLink : public ::testing::Test {
+  protected:
+    void start(const QStringList& extraArgs) {
+        sim.setProgram(QStringLiteral(SWITCH_SIM_PATH));
+        sim.setArguments(QStringList{QStringLiteral("--heartbeat-ms"), QStringLiteral("0")} +
+                         extraArgs);
+        QObject::connect(&sim, &QProcess::readyReadStandardOutput,
+                         [this] { output += sim.readAllStandardOutput(); });
+        sim.start();
+        ASSERT_TRUE(sim.waitForStarted(5000));
+        ASSERT_TRUE(runUntil(
+            link, [this] { return output.contains('\n'); }, 5000));
+        const QString first = QString::fromUtf8(output.left(output.indexOf('\n')));
+        ASSERT_TRUE(first.startsWith(QStringLiteral("console-side: "))) << first.toStdString();
+        ASSERT_EQ(port.open(first.mid(14), {}), OpenResult::Opened);
+    }
+    void TearDown() override {
+        port.close();
+        sim.closeWriteChannel();
+        sim.kill();
+        sim.waitForFinished(5000);
+    }
+    void command(const QByteArray& line) { sim.write(line + '\n'); }
+    bool logged(const QByteArray& line) const { return output.contains('\n' + line + '\n'); }
+    int count(const QByteArray& line) const {
+        return static_cast<int>(output.count('\n' + line + '\n'));
+    }
+    bool waitLogged(const QByteArray& line, int deadlineMs = 15000) {
+        return runUntil(
+            link, [&] { return logged(line); }, deadlineMs);
+    }
+
+    QProcess sim;
+    QByteArray output;
+    platform::QtSerialPort port;
+    switchlink::SwitchState state;
+    platform::FixedClock clock{QDateTime(QDate(2024, 1, 1), QTime(9, 5, 0))};
+    testing_support::RecordingEffects effects;
+    switchlink::Opfx opfx{state, clock, effects};
+    switchlink::FrameLink link{port, opfx};
+};
+
+TEST_F(SwitchSimLink, ReadRequestNumbersEveryBoardAndGivesThePassword) {
+    start({QStringLiteral("--fast")});
+    link.send(switchlink::readRequestFrame());
+    state.readProgress = 0;
+    ASSERT_TRUE(runUntil(link, [&] { return state.readDoneMark == switchlink::kReadDoneMark; }));
+
+    EXPECT_TRUE(logged("rx FC 5A A5 55 AA FF"));
+    EXPECT_TRUE(state.readProgressText.endsWith(QStringLiteral(" 读数据完成")));
+    EXPECT_EQ(state.readProgress, 64);
+    EXPECT_EQ(state.numberBase, 8000);
+    EXPECT_EQ(state.info.switchPassword, (std::array<int, 3>{12, 34, 56}));
+    const struct {
+        int port;
+        const char* number;
+    } numbers[] = {{0, "8000"},    {123, "8123"},  {319, "8319"}, {320, "T-01"}, {351, "T-32"},
+                   {352, "EM-01"}, {367, "EM-16"}, {368, ""},     {480, ""}};
+    for (const auto& n : numbers) {
+        SCOPED_TRACE(n.port);
+        EXPECT_EQ(state.portNumberText[n.port], QString::fromLatin1(n.number));
+    }
+    EXPECT_EQ(state.slotType[46], 129);
+    EXPECT_EQ(state.slotType[47], 52);
+    EXPECT_EQ(state.portCategory[8 + 1], 0x11);  // slot 1, circuit 1: group 1, class 1
+}
+
+TEST_F(SwitchSimLink, KeyPressReachesTheSimAndItsStateComesBack) {
+    start({QStringLiteral("--fast")});
+    link.send(switchlink::keyPressFrame(1, 123));
+    ASSERT_TRUE(runUntil(link, [&] { return state.portState[123] == 5; }));
+    EXPECT_TRUE(logged("rx F1 01 01 02 03 07 FF"));
+
+    link.send(switchlink::keyPressFrame(1, 123));  // the second press hangs up
+    EXPECT_TRUE(runUntil(
+        link, [&] { return state.portState[123] == 0 && count("rx F1 01 01 02 03 07 FF") == 2; }));
+}
+
+TEST_F(SwitchSimLink, FunctionKeyTogglesItsLampForThisKeyboard) {
+    start({QStringLiteral("--fast"), QStringLiteral("--keyboard"), QStringLiteral("2")});
+    state.keyboardNo = 2;
+    link.send(switchlink::functionKeyFrame(2, 0));
+    ASSERT_TRUE(runUntil(link, [&] { return state.functionKeyLamps == 1; }));
+    EXPECT_EQ(state.callDisplayKeyboard, 2);
+    link.send(switchlink::functionKeyFrame(2, 7));  // sent escaped: keyboard byte 0x82
+    EXPECT_TRUE(runUntil(link, [&] { return state.functionKeyLamps == 0x81; }));
+    link.send(switchlink::functionKeyFrame(2, 0));
+    EXPECT_TRUE(runUntil(link, [&] { return state.functionKeyLamps == 0x80; }));
+}
+
+TEST_F(SwitchSimLink, StdinCommandsArriveAsFramesAndAnswerOk) {
+    start({QStringLiteral("--fast")});
+    command("status");
+    command("call-number 3 8012");
+    command("state 3 4");
+    command("test 40 129");
+    command("state 600 1");
+    ASSERT_TRUE(
+        runUntil(link, [&] { return count("ok") == 4 && state.portTestResult[40] == 129; }));
+    EXPECT_TRUE(logged("error: not a port 0..511: 600"));
+    EXPECT_EQ(state.portState[3], 4);
+    EXPECT_EQ(state.portRingingCaller[3], QStringLiteral(" 01/01 09:05   8012"));
+
+    command("state 3 0");  // rang out
+    EXPECT_TRUE(runUntil(link, [&] { return state.missedCount == 1; }));
+    EXPECT_EQ(state.missedCalls[0], QStringLiteral(" 01/01 09:05   8012"));
+}
+
+TEST_F(SwitchSimLink, AnsweredCallScenarioStartsAndEndsACall) {
+    start({QStringLiteral("--fast")});
+    command("scenario answered-call 5 12 0");
+    ASSERT_TRUE(runUntil(link, [&] { return !state.callStartTime[5].isEmpty(); }));
+    EXPECT_EQ(state.callPartner[5], 12);
+    EXPECT_EQ(state.portState[5], 5);
+    EXPECT_TRUE(state.portRingingCaller[5].isEmpty()) << "an answered call is not missed";
+    EXPECT_TRUE(runUntil(link, [&] { return logged("ok") && state.portState[5] == 0; }));
+    EXPECT_EQ(state.missedCount, 0);
+}
+
+TEST_F(SwitchSimLink, IdentificationTextIsLoggedAsOneFrame) {
+    start({QStringLiteral("--fast")});
+    link.sendPieces(switchlink::identTextPieces(QStringLiteral("中AB")));
+    EXPECT_TRUE(waitLogged("rx F8 08 56 50 23 41 23 42 FF FF"));
+}
+
+TEST_F(SwitchSimLink, HeartbeatsFlipTheToggle) {
+    start({QStringLiteral("--fast"), QStringLiteral("--heartbeat-ms"), QStringLiteral("50")});
+    state.heartbeatAge = 7;
+    ASSERT_TRUE(runUntil(link, [&] { return state.heartbeatToggle == 1; }));
+    EXPECT_EQ(state.heartbeatAge, 0);
+    EXPECT_TRUE(runUntil(link, [&] { return state.heartbeatToggle == 0; }));
+}
+
+// At the real line rate the switch sends twice as many frames as one cut per 50 ms tick takes;
+// the backlog waits in the port and none may be lost.
+TEST_F(SwitchSimLink, FloodAtFullLineRateLosesNoFrame) {
+    start({});
+    command("scenario flood 3");
+    int frames = 0;
+    const auto tickAndCount = [&] {
+        if (link.tick()) ++frames;
+        return logged("ok") && link.ring().isEmpty() && port.bytesAvailable() == 0;
+    };
+    ASSERT_TRUE(runSteps(tickAndCount, 30000, kRealTickMs));
+
+    constexpr int kSent = 3 * 240 / 6;  // three seconds of 6-byte frames at 240 bytes a second
+    EXPECT_TRUE(logged("flood sent " + QByteArray::number(kSent) + " frames"));
+    std::array<int, switchlink::kPortTableSize> expected{};
+    constexpr int kStates[] = {5, 0, 2, 7, 4, 0};
+    for (int i = 0; i < kSent; ++i)
+        expected[(i * 7) % switchlink::kKeyboardPortCount] = kStates[i % 6];
+    EXPECT_EQ(state.portState, expected);
+    EXPECT_EQ(frames, kSent);
+}
+
+}  // namespace
+
+#endif
