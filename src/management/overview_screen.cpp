@@ -159,13 +159,12 @@ void OverviewScreen::choosePort(int portNo) {
     }
     const bool named =
         result == platform::OpenResult::Busy || result == platform::OpenResult::Invalid;
-    if (named) {
-        // A port that is down matters more than where the choice is kept.
+    // A port that is down matters more than where the choice is kept; the tip tells the rest.
+    if (named)
         shell::setCaption(portLabel_, switchlink::PortOpener::statusText(portNo, result));
-        portLabel_->setToolTip(saved ? QString() : kNotSaved);
-    } else if (!saved) {
+    else if (!saved)
         shell::setCaption(portLabel_, kNotSaved);
-    }
+    portLabel_->setToolTip(saved ? QString() : kNotSaved);
 }
 
 void OverviewScreen::chooseKeyboard(int keyboardNo) {

@@ -52,6 +52,9 @@ bool isDigitsOnly(const QString& text) {
 }
 
 void maskDigitsOnly(QLineEdit* box) {
+    // Polished first, so that the new sheet replaces the style rules cached for the old one and
+    // the password character is read from it.
+    box->ensurePolished();
     box->setStyleSheet(box->styleSheet() +
                        QStringLiteral(" QLineEdit{lineedit-password-character: 42;}"));
     const auto follow = [box](const QString& text) {
