@@ -1,0 +1,150 @@
+// dispatch-console: builds the console's object graph, hands each piece what it needs and starts
+// the main window.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QTextStream>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "keyboard/keyboard_screens.h"
+#include "link/frame_link.h"
+#include "link/opfx.h"
+#include "link/port_opener.h"
+#include "management/management_screens.h"
+#include "management/service_codes.h"
+#include "platform/clock.h"
+#include "platform/qt_serial_port.h"
+#include "platform/qt_sound_player.h"
+#include "ports/ports_screens.h"
+#include "records/records_screens.h"
+#include "shell/console_context.h"
+#include "shell/console_effects.h"
+#include "shell/main_window.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: dispatch-console [--data-dir DIR]\n"
+    "       dispatch-console [--data-dir DIR] --set-service-code ident|zone   (reads the code from "
+    "stdin)\n"
+    "       dispatch-console --help\n"
+    "\n"
+    "  --data-dir DIR   where tamsor.dat, jianhao.dat, huadan.dat and console.ini live\n"
+    "                   (default: the program's directory; created when missing)\n"
+    "Sounds and pic.jpg are looked up in the working directory.\n"
+    "Set CONSOLE_READY_REPORT=1 to print 'ready <ms>' on stderr once the keyboard is shown.\n";
+
+struct Options {
+    QString dataDir;
+    QString serviceCode;
+    bool help = false;
+    bool bad = false;
+};
+
+Options parseOptions(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        const bool hasValue = i + 1 < argc;
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            options.help = true;
+        } else if (arg == QLatin1String("--data-dir") && hasValue) {
+            options.dataDir = QString::fromLocal8Bit(argv[++i]);
+        } else if (arg == QLatin1String("--set-service-code") && hasValue) {
+            options.serviceCode = QString::fromLocal8Bit(argv[++i]);
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            options.bad = true;
+        }
+        // Single-dash arguments are Qt's own (-platform, -style, ...).
+    }
+    return options;
+}
+
+QString dataDirectory(const Options& options) {
+    const QString dir =
+        options.dataDir.isEmpty() ? QCoreApplication::applicationDirPath() : options.dataDir;
+    // A directory that cannot be made is reported by the main window; the console still runs.
+    QDir().mkpath(dir);
+    return QDir(dir).absolutePath();
+}
+
+int setServiceCode(int argc, char** argv, const Options& options) {
+    QCoreApplication app(argc, argv);
+    store::InstallSettings install(dataDirectory(options));
+    QTextStream in(stdin);
+    QTextStream err(stderr);
+    return management::runSetServiceCode(install, options.serviceCode, in, err);
+}
+
+void reportReadyWhenShown(const QElapsedTimer& sinceStart) {
+    if (qEnvironmentVariableIsEmpty("CONSOLE_READY_REPORT")) return;
+    // Queued behind the first paint of the keyboard.
+    QTimer::singleShot(0, [elapsed = sinceStart] {
+        std::fprintf(stderr, "ready %lld\n", static_cast<long long>(elapsed.elapsed()));
+        std::fflush(stderr);
+    });
+}
+
+int runConsole(int argc, char** argv, const Options& options, const QElapsedTimer& sinceStart) {
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    shell::installFontSubstitutions();
+    const QString dataDir = dataDirectory(options);
+
+    switchlink::SwitchState state;
+    platform::QtSerialPort port;
+    platform::SystemClock clock;
+    platform::QtSoundPlayer sound;
+    store::InstallSettings install(dataDir);
+    store::NameFile names(dataDir);
+    store::SettingsFile settings(dataDir);
+    store::CallRecordFile callRecords(dataDir);
+    shell::CallRecorder recorder(state, callRecords);
+    shell::Supervision supervision(state, sound, recorder);
+    shell::ConsoleEffects effects(sound, settings, recorder, clock);
+    switchlink::Opfx opfx(state, clock, effects);
+    switchlink::FrameLink link(port, opfx);
+    switchlink::PortOpener portOpener(port, install);
+
+    auto window = std::make_unique<shell::MDIForm1>(
+        shell::MainWindowParts{state, link, portOpener, names, settings, callRecords, install,
+                               sound, clock, supervision, dataDir});
+    effects.setMissedCallPresenter(
+        [w = window.get()] { w->showScreen(shell::Screen::MissedCalls); });
+    shell::ConsoleContext context{state,   link,  portOpener, names,   settings, callRecords,
+                                  install, sound, clock,      *window, dataDir};
+    keyboard::registerScreens(*window, context);
+    management::registerScreens(*window, context);
+    ports::registerScreens(*window, context);
+    records::registerScreens(*window, context);
+
+    window->start(app.primaryScreen()->geometry().size());
+    window->showMaximized();
+    reportReadyWhenShown(sinceStart);
+    const int code = app.exec();
+    // The screens hold the context; they go before it does.
+    window.reset();
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    const Options options = parseOptions(argc, argv);
+    if (options.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (options.bad) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    if (!options.serviceCode.isEmpty()) return setServiceCode(argc, argv, options);
+    return runConsole(argc, argv, options, sinceStart);
+}

@@ -1,0 +1,25 @@
+#include "exit_password.h"
+
+namespace shell {
+
+namespace {
+constexpr int kDigits = 6;
+}
+
+bool exitPasswordMatches(const QString& entry, const std::array<int, 3>& parts) {
+    unsigned mismatch = entry.size() == kDigits ? 0U : 1U;
+    for (int pair = 0; pair < 3; ++pair) {
+        int number = 0;
+        for (int k = 0; k < 2; ++k) {
+            const int at = pair * 2 + k;
+            const char16_t c = at < entry.size() ? entry.at(at).unicode() : u'x';
+            const bool digit = c >= u'0' && c <= u'9';
+            mismatch |= digit ? 0U : 1U;
+            number = number * 10 + (digit ? c - u'0' : 0);
+        }
+        mismatch |= static_cast<unsigned>(number ^ parts[pair]);
+    }
+    return mismatch == 0;
+}
+
+}  // namespace shell

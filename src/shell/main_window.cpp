@@ -1,0 +1,230 @@
+#include "main_window.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QSessionManager>
+#include <QTimer>
+
+#include "exit_dialog.h"
+#include "status_strip.h"
+
+namespace shell {
+
+namespace {
+
+const QColor kClientBlue(0x00, 0x00, 0xFF);
+const QColor kPlaceholderGrey(0xC0, 0xC0, 0xC0);
+
+}  // namespace
+
+MDIForm1::MDIForm1(const MainWindowParts& parts, QWidget* parent)
+    : QMainWindow(parent),
+      parts_(parts),
+      client_(new QWidget(this)),
+      area_(new QMdiArea(client_)),
+      strip_(new StatusStrip(client_)),
+      linkTimer_(new QTimer(this)),
+      supervisionTimer_(new QTimer(this)) {
+    setObjectName(QStringLiteral("MDIForm1"));
+    setWindowTitle(kCaption);
+    setCentralWidget(client_);
+    client_->installEventFilter(this);
+    area_->setObjectName(QStringLiteral("MDIClient"));
+    area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area_->setBackground(kClientBlue);
+    linkTimer_->setObjectName(QStringLiteral("Timer3"));
+    linkTimer_->setInterval(kLinkTickMs);
+    connect(linkTimer_, &QTimer::timeout, this, &MDIForm1::linkTick);
+    supervisionTimer_->setObjectName(QStringLiteral("Timer1"));
+    supervisionTimer_->setInterval(kSupervisionTickMs);
+    connect(supervisionTimer_, &QTimer::timeout, this, &MDIForm1::supervisionTick);
+    end_ = [this] {
+        parts_.portOpener.close();
+        parts_.callRecords.close();
+        parts_.names.file().close();
+        QCoreApplication::exit(0);
+    };
+    // A session ending asks too; the console stays, as with any other close request.
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::commitDataRequest, this, [](QSessionManager& manager) {
+            if (manager.allowsInteraction()) manager.cancel();
+        });
+    }
+}
+
+MDIForm1::~MDIForm1() = default;
+
+void MDIForm1::start(const QSize& screenPx) {
+    switchlink::SwitchState& state = parts_.state;
+    move(0, 0);
+    const Scale scale = scaleForScreen(screenPx.width(), screenPx.height());
+    state.scaleX = scale.x;
+    state.scaleY = scale.y;
+    if (QFileInfo::exists(kBackgroundPicture)) background_.load(kBackgroundPicture);
+    resize(screenPx);
+    strip_->scaleTo(scale);
+    placeClient();
+
+    state.ringSwitchText = switchlink::kRingOnText;
+    state.readProgress = 0;
+    state.missedCount = 0;
+    parts_.sound.stopSound(platform::kStopSound);
+    strip_->setBanner(parts_.install.banner());
+    const QString picture = parts_.install.statusPicture();
+    strip_->setPicture(picture.isEmpty() ? QString()
+                                         : QDir(parts_.dataDir).absoluteFilePath(picture));
+    for (auto& line : state.callLines) line.port = switchlink::kNoPort;
+
+    openDataFiles();
+    openSerialPort();
+    strip_->mirror(parts_.supervision.model());
+    showScreen(Screen::Keyboard);
+    linkTimer_->start();
+    supervisionTimer_->start();
+}
+
+void MDIForm1::openDataFiles() {
+    const bool names =
+        parts_.names.open() == store::StoreStatus::Ok && parts_.names.file().isWritable();
+    const bool records = parts_.callRecords.open() == store::StoreStatus::Ok &&
+                         parts_.callRecords.file().isWritable();
+    filesWritable_ = names && records;
+    if (!filesWritable_) parts_.supervision.setStandingWarning(kFilesNotWritableText);
+
+    const store::ConsoleSettings settings = parts_.settings.load();
+    switchlink::SwitchState& state = parts_.state;
+    state.keyboardNo = settings.keyboardNo;
+    state.commPortNo = settings.commPortNo;
+    state.ringNo = settings.ringNo;
+    state.setNumberingDigits(settings.tenThousandsDigit, settings.thousandsDigit,
+                             settings.hundredsDigit);
+}
+
+void MDIForm1::openSerialPort() {
+    switchlink::SwitchState& state = parts_.state;
+    state.portStatusText = switchlink::PortOpener::usingText(state.commPortNo);
+    const platform::OpenResult result =
+        parts_.portOpener.open(state.commPortNo, platform::LineSettings{2400, 1});
+    state.portStatusText = switchlink::PortOpener::statusText(state.commPortNo, result);
+}
+
+void MDIForm1::end() {
+    linkTimer_->stop();
+    supervisionTimer_->stop();
+    if (end_) end_();
+}
+
+void MDIForm1::linkTick() { parts_.link.tick(); }
+
+void MDIForm1::supervisionTick() {
+    parts_.supervision.tick(parts_.clock.now());
+    strip_->mirror(parts_.supervision.model());
+}
+
+void MDIForm1::closeEvent(QCloseEvent* event) { event->ignore(); }
+
+bool MDIForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == client_ && event->type() == QEvent::Resize) placeClient();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MDIForm1::placeClient() {
+    const int stripHeight = strip_->scaledHeight();
+    const QSize size = client_->size();
+    strip_->setGeometry(0, size.height() - stripHeight, size.width(), stripHeight);
+    area_->setGeometry(0, 0, size.width(), size.height() - stripHeight);
+    paintBackground();
+}
+
+void MDIForm1::paintBackground() {
+    if (background_.isNull()) return;
+    // The picture sits at the top left on the blue ground, neither stretched nor tiled.
+    QPixmap ground(area_->viewport()->size().expandedTo(QSize(1, 1)));
+    ground.fill(kClientBlue);
+    QPainter painter(&ground);
+    painter.drawPixmap(0, 0, background_);
+    painter.end();
+    area_->setBackground(ground);
+}
+
+void MDIForm1::registerScreen(Screen screen, ScreenFactory factory) {
+    factories_[screen] = std::move(factory);
+}
+
+QWidget* MDIForm1::placeholder(Screen screen) const {
+    auto* label = new QLabel(screenName(screen));
+    label->setObjectName(screenName(screen));
+    label->setAlignment(Qt::AlignCenter);
+    label->setAutoFillBackground(true);
+    label->setStyleSheet(
+        QStringLiteral("QLabel{background-color:%1;}").arg(kPlaceholderGrey.name()));
+    label->setAccessibleName(screenName(screen));
+    const Scale scale{parts_.state.scaleX, parts_.state.scaleY};
+    label->setGeometry(scaledRect({0, 0, kDesignWidth, kScreenDesignHeight}, scale));
+    return label;
+}
+
+QMdiSubWindow* MDIForm1::load(Screen screen) {
+    const auto factory = factories_.find(screen);
+    QWidget* widget = factory != factories_.end() && *factory ? (*factory)() : nullptr;
+    if (!widget) widget = placeholder(screen);
+    const QSize size = widget->size();
+    auto* sub = new QMdiSubWindow(nullptr, Qt::FramelessWindowHint);
+    sub->setObjectName(screenName(screen) + QStringLiteral("_window"));
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWidget(widget);
+    area_->addSubWindow(sub);
+    sub->setGeometry(QRect(QPoint(0, 0), size));
+    // A screen that destroys itself takes its window along.
+    connect(widget, &QObject::destroyed, sub, [sub] { sub->deleteLater(); });
+    loaded_[screen] = sub;
+    return sub;
+}
+
+QWidget* MDIForm1::showScreen(Screen screen) {
+    QMdiSubWindow* sub = loaded_.value(screen);
+    if (!sub) sub = load(screen);
+    sub->hide();
+    sub->show();
+    sub->raise();
+    area_->setActiveSubWindow(sub);
+    return sub->widget();
+}
+
+void MDIForm1::hideScreen(Screen screen) {
+    if (QMdiSubWindow* sub = loaded_.value(screen)) sub->hide();
+}
+
+void MDIForm1::unloadScreens(std::initializer_list<Screen> screens) {
+    for (Screen screen : screens) {
+        QMdiSubWindow* sub = loaded_.take(screen);
+        if (!sub) continue;
+        sub->hide();
+        // Later, since the screen asking may be one of those going.
+        sub->deleteLater();
+    }
+}
+
+QWidget* MDIForm1::loadedScreen(Screen screen) const {
+    const QMdiSubWindow* sub = loaded_.value(screen);
+    return sub ? sub->widget() : nullptr;
+}
+
+void MDIForm1::showExitDialog() {
+    if (!exitDialog_)
+        exitDialog_ = new ExitDialog(
+            parts_.state, [this] { end(); }, this);
+    exitDialog_->show();
+    exitDialog_->raise();
+    exitDialog_->activateWindow();
+}
+
+}  // namespace shell

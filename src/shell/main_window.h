@@ -1,0 +1,111 @@
+// `MDIForm1`: the main window that hosts every screen, runs the link and supervision timers and
+// refuses to close.
+#pragma once
+
+#include <QMainWindow>
+#include <QMap>
+#include <QPixmap>
+#include <QPointer>
+#include <QSize>
+#include <functional>
+
+#include "exit_dialog.h"
+#include "link/frame_link.h"
+#include "link/port_opener.h"
+#include "link/switch_state.h"
+#include "platform/clock.h"
+#include "platform/sound_player.h"
+#include "screen_host.h"
+#include "store/call_record_file.h"
+#include "store/install_settings.h"
+#include "store/name_file.h"
+#include "store/settings_file.h"
+#include "supervision.h"
+
+class QMdiArea;
+class QMdiSubWindow;
+class QTimer;
+
+namespace shell {
+
+class StatusStrip;
+
+// What the main window works with; everything is owned by the program and outlives the window.
+struct MainWindowParts {
+    switchlink::SwitchState& state;
+    switchlink::FrameLink& link;
+    switchlink::PortOpener& portOpener;
+    store::NameFile& names;
+    store::SettingsFile& settings;
+    store::CallRecordFile& callRecords;
+    store::InstallSettings& install;
+    platform::SoundPlayer& sound;
+    const platform::Clock& clock;
+    Supervision& supervision;
+    QString dataDir;
+};
+
+class MDIForm1 final : public QMainWindow, public ScreenHost, public ScreenRegistry {
+    Q_OBJECT
+  public:
+    static constexpr int kLinkTickMs = 50;
+    static constexpr int kSupervisionTickMs = 500;
+    static inline const QString kCaption = QStringLiteral(" Ver:8.0");
+    static inline const QString kBackgroundPicture = QStringLiteral("pic.jpg");
+
+    explicit MDIForm1(const MainWindowParts& parts, QWidget* parent = nullptr);
+    ~MDIForm1() override;
+
+    // Start-up on a screen of the given pixel size: scale, background, status bar, state, data
+    // files, serial port, then the keyboard screen; starts the two timers.
+    void start(const QSize& screenPx);
+    // What the right exit password does; by default closes the port and the files and quits.
+    void setEndAction(std::function<void()> end) { end_ = std::move(end); }
+    void end();
+
+    // The two timer ticks, callable directly.
+    void linkTick();
+    void supervisionTick();
+
+    // Whether start-up could open the data files for writing.
+    bool filesWritable() const { return filesWritable_; }
+    StatusStrip* statusStrip() const { return strip_; }
+    QMdiArea* clientArea() const { return area_; }
+
+    // ScreenRegistry
+    void registerScreen(Screen screen, ScreenFactory factory) override;
+    // ScreenHost
+    QWidget* showScreen(Screen screen) override;
+    void hideScreen(Screen screen) override;
+    void unloadScreens(std::initializer_list<Screen> screens) override;
+    QWidget* loadedScreen(Screen screen) const override;
+    void showExitDialog() override;
+    ExitDialog* exitDialog() const { return exitDialog_; }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void openDataFiles();
+    void openSerialPort();
+    void placeClient();
+    void paintBackground();
+    QMdiSubWindow* load(Screen screen);
+    QWidget* placeholder(Screen screen) const;
+
+    MainWindowParts parts_;
+    QWidget* client_;
+    QMdiArea* area_;
+    StatusStrip* strip_;
+    QTimer* linkTimer_;
+    QTimer* supervisionTimer_;
+    QPixmap background_;
+    QMap<Screen, ScreenFactory> factories_;
+    QMap<Screen, QPointer<QMdiSubWindow>> loaded_;
+    QPointer<ExitDialog> exitDialog_;
+    std::function<void()> end_;
+    bool filesWritable_ = true;
+};
+
+}  // namespace shell

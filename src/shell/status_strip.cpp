@@ -1,0 +1,105 @@
+#include "status_strip.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+
+namespace shell {
+
+namespace {
+
+const QString kPictureName = QStringLiteral("Picture1");
+const QString kBannerName = QStringLiteral("labtamsor");
+const QString kTimeName = QStringLiteral("labtime");
+const QString kWeekdayName = QStringLiteral("Labxq");
+const QString kCircleName = QStringLiteral("Shape1");
+const QString kLinkName = QStringLiteral("Label4");
+const QString kWarningName = QStringLiteral("Labwarn");
+
+constexpr Twips kPictureAt{0, 0, 1215, 430};
+constexpr Twips kBannerAt{2400, 0, 3720, 520};
+constexpr Twips kTimeAt{7800, 0, 3300, 500};
+constexpr Twips kWeekdayAt{11300, 0, 800, 500};
+constexpr Twips kCircleAt{13000, 10, 220, 220};
+constexpr Twips kLinkAt{13500, 0, 1200, 500};
+// In the gap between the banner and the clock.
+constexpr Twips kWarningAt{6150, 0, 1620, 320};
+
+const FontSpec kBoldTwelve{kSongTi, 12, true};
+const FontSpec kTwelve{kSongTi, 12, false};
+const FontSpec kWarningFont{kSongTi, 10.5, true};
+
+QColor rgb(Rgb value) { return QColor::fromRgb(value); }
+
+const Qt::Alignment kTopLeft = Qt::AlignLeft | Qt::AlignTop;
+
+}  // namespace
+
+LinkCircle::LinkCircle(QWidget* parent) : QWidget(parent) { setObjectName(kCircleName); }
+
+void LinkCircle::setFill(const QColor& fill) {
+    if (fill == fill_) return;
+    fill_ = fill;
+    update();
+}
+
+void LinkCircle::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(kBorder, 1));
+    painter.setBrush(fill_);
+    painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+StatusStrip::StatusStrip(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("picname"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setBackColour(this, Qt::white);
+    const Scale one;
+    picture_ =
+        addLabel(this, kPictureName, {}, kPictureAt, one, kTwelve, Look{{}, {}, false, kTopLeft});
+    picture_->setScaledContents(true);
+    banner_ = addLabel(this, kBannerName, {}, kBannerAt, one, kBoldTwelve,
+                       Look{{}, QColor(Qt::black), false, kTopLeft});
+    time_ = addLabel(this, kTimeName, StatusBarModel{}.clockText, kTimeAt, one, kTwelve,
+                     Look{{}, QColor(Qt::black), false, kTopLeft});
+    weekday_ = addLabel(this, kWeekdayName, StatusBarModel{}.weekdayText, kWeekdayAt, one, kTwelve,
+                        Look{{}, QColor(Qt::black), false, kTopLeft});
+    circle_ = new LinkCircle(this);
+    link_ = addLabel(this, kLinkName, kLinkNormalText, kLinkAt, one, kBoldTwelve,
+                     Look{{}, rgb(kLinkNormalColour), false, kTopLeft});
+    warning_ = addLabel(this, kWarningName, {}, kWarningAt, one, kWarningFont,
+                        Look{{}, rgb(kWarningColour), false, kTopLeft});
+    scaleTo(one);
+}
+
+void StatusStrip::scaleTo(const Scale& scale) {
+    height_ = scaledRect({0, 0, 0, kDesignHeight}, scale).height();
+    scaleLayout(picture_, kPictureAt, scale);
+    scaleLayout(banner_, kBannerAt, scale, kBoldTwelve);
+    scaleLayout(time_, kTimeAt, scale, kTwelve);
+    scaleLayout(weekday_, kWeekdayAt, scale, kTwelve);
+    scaleLayout(circle_, kCircleAt, scale);
+    scaleLayout(link_, kLinkAt, scale, kBoldTwelve);
+    scaleLayout(warning_, kWarningAt, scale, kWarningFont);
+}
+
+void StatusStrip::setBanner(const QString& text) { setCaption(banner_, text); }
+
+void StatusStrip::setPicture(const QString& file) {
+    QPixmap image;
+    if (!file.isEmpty()) image.load(file);
+    picture_->setPixmap(image);
+}
+
+void StatusStrip::mirror(const StatusBarModel& model) {
+    setCaption(time_, model.clockText);
+    setCaption(weekday_, model.weekdayText);
+    setForeColour(weekday_, rgb(model.weekdayColour));
+    setCaption(link_, model.linkText);
+    setForeColour(link_, rgb(model.linkColour));
+    circle_->setFill(rgb(model.circleFill));
+    setCaption(warning_, model.warningText);
+}
+
+}  // namespace shell

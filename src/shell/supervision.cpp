@@ -1,0 +1,141 @@
+#include "supervision.h"
+
+#include <algorithm>
+
+namespace shell {
+
+using switchlink::kCallDisplayRing;
+using switchlink::kCallLineBlue;
+using switchlink::kCallLineRed;
+using switchlink::kNoPort;
+using switchlink::kVisibleCallDisplayLines;
+
+namespace {
+
+constexpr int kRingingState = 4;
+constexpr int kAlarmState = 8;
+const QString kAlarmFile = QStringLiteral("alm.wav");
+
+}  // namespace
+
+QString Supervision::weekdayText(const QDate& date) {
+    static const QString names[] = {
+        QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"), QStringLiteral("四"),
+        QStringLiteral("五"), QStringLiteral("六"), QStringLiteral("日")};
+    return QStringLiteral("星期") + names[date.dayOfWeek() - 1];
+}
+
+Rgb Supervision::weekdayColour(const QDate& date) {
+    switch (date.dayOfWeek()) {
+        case Qt::Sunday:
+            return kSundayColour;
+        case Qt::Saturday:
+            return kSaturdayColour;
+        default:
+            return kWeekdayColour;
+    }
+}
+
+QString Supervision::clockText(const QDateTime& now) {
+    return now.toString(QStringLiteral("yyyy年MM月dd日 hh时mm分"));
+}
+
+QString Supervision::ringFile(int ringNo) { return QStringLiteral("ring%1.wav").arg(ringNo); }
+
+void Supervision::tick(const QDateTime& now) {
+    updateClock(now);
+    if (state_.dutyShown != QStringLiteral("Y")) {
+        fillCallLines();
+        chooseSound();
+        removeAnsweredLines();
+    }
+    updateLink();
+    updateRecords(now);
+}
+
+void Supervision::updateClock(const QDateTime& now) {
+    model_.weekdayText = weekdayText(now.date());
+    model_.weekdayColour = weekdayColour(now.date());
+    model_.clockText = clockText(now);
+}
+
+void Supervision::fillCallLines() {
+    auto& index = state_.callDisplayIndex;
+    for (int i = 0; i < kVisibleCallDisplayLines; ++i) {
+        switchlink::CallDisplayLine& line = state_.callLines[i];
+        if (!line.text.isEmpty() || index[0] == index[1]) continue;
+        const int r = index[1];
+        line.text = state_.callDisplayText[r];
+        line.port = state_.callDisplayPort[r];
+        index[1] = (r + 1) % kCallDisplayRing;
+        const int portState = state_.portState[line.port];
+        if (portState == kAlarmState) line.colour = kCallLineRed;
+        if (portState == kRingingState) line.colour = kCallLineBlue;
+        state_.alertPending = 1;
+    }
+}
+
+void Supervision::chooseSound() {
+    if (state_.alertPending != 1) return;
+    state_.alertPending = 0;
+    const auto first = state_.callLines.begin();
+    const bool alarm = std::any_of(first, first + kVisibleCallDisplayLines,
+                                   [](const auto& line) { return line.colour == kCallLineRed; });
+    if (alarm) {
+        sound_.playLoop(kAlarmFile);
+    } else if (state_.ringSwitchText == switchlink::kRingOnText) {
+        if (state_.ringNo >= 1 && state_.ringNo <= 8)
+            sound_.playLoop(ringFile(state_.ringNo));
+        else
+            sound_.beep();
+    }
+}
+
+void Supervision::removeAnsweredLines() {
+    auto& lines = state_.callLines;
+    bool removed = false;
+    for (int i = 0; i < kVisibleCallDisplayLines; ++i) {
+        const int p = lines[i].port;
+        // Ports from 500 up share the empty marker's number and are never taken away here.
+        if (p < 0 || p >= kNoPort) continue;
+        int s = state_.portState[p];
+        if (s == kAlarmState) s = kRingingState;
+        if (s == kRingingState) continue;
+        // Move the lines below up by one; the freed last line ends empty and blue. The line that
+        // moves into place i waits for the next tick.
+        for (int j = i; j < kVisibleCallDisplayLines; ++j) {
+            lines[switchlink::kCallDisplayLines - 1].colour = kCallLineBlue;
+            lines[j] = lines[j + 1];
+        }
+        removed = true;
+    }
+    if (!removed) return;
+    const auto first = lines.begin();
+    const bool allEmpty = std::all_of(first, first + kVisibleCallDisplayLines,
+                                      [](const auto& line) { return line.text.isEmpty(); });
+    if (allEmpty) {
+        sound_.stopSound(platform::kStopSound);
+        state_.alertPending = 0;
+    } else {
+        state_.alertPending = 1;
+    }
+}
+
+void Supervision::updateLink() {
+    if (state_.heartbeatAge < kHeartbeatAgeLimit) ++state_.heartbeatAge;
+    const bool alive = state_.heartbeatAge <= kHeartbeatTicksAllowed;
+    model_.linkText = alive ? kLinkNormalText : kLinkLostText;
+    model_.linkColour = alive ? kLinkNormalColour : kLinkLostColour;
+    if (state_.heartbeatToggle == 0)
+        model_.circleFill = kCircleIdle;
+    else
+        model_.circleFill =
+            state_.readDoneMark == switchlink::kReadDoneMark ? kCircleRead : kCircleUnread;
+}
+
+void Supervision::updateRecords(const QDateTime& now) {
+    recorder_.recordEndedCalls(now);
+    model_.warningText = recorder_.hasPending() ? kRecordWriteFailedText : standingWarning_;
+}
+
+}  // namespace shell

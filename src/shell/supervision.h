@@ -1,0 +1,83 @@
+// The 500 ms supervision tick: status-bar values, call-display lines with their ring and alarm
+// sounds, call records.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include "call_recorder.h"
+#include "link/switch_state.h"
+#include "platform/sound_player.h"
+
+namespace shell {
+
+using switchlink::Rgb;
+
+// What the status bar shows; the widget mirrors it and writes a control only when its value
+// differs.
+struct StatusBarModel {
+    QString weekdayText = QStringLiteral("星期一");
+    Rgb weekdayColour = 0x000000;
+    QString clockText = QStringLiteral("2000年00月00日 00时00分");
+    QString linkText = QStringLiteral("通信正常");
+    Rgb linkColour = 0x00C000;
+    Rgb circleFill = 0xFFFFFF;
+    // Short red warning; empty when there is nothing to warn about.
+    QString warningText;
+
+    bool operator==(const StatusBarModel&) const = default;
+};
+
+inline const QString kLinkNormalText = QStringLiteral("通信正常");
+inline const QString kLinkLostText = QStringLiteral("通信中断");
+inline const QString kRecordWriteFailedText = QStringLiteral("话单写入失败");
+inline const QString kFilesNotWritableText = QStringLiteral("数据文件无法写入");
+constexpr Rgb kLinkNormalColour = 0x00C000;
+constexpr Rgb kLinkLostColour = 0xFF0000;
+constexpr Rgb kSundayColour = 0xFF0000;
+constexpr Rgb kSaturdayColour = 0x4DFB67;
+constexpr Rgb kWeekdayColour = 0x000000;
+constexpr Rgb kCircleIdle = 0xFFFFFF;
+constexpr Rgb kCircleRead = 0x00FF00;
+constexpr Rgb kCircleUnread = 0xFF8000;
+constexpr Rgb kWarningColour = 0xFF0000;
+
+// Ticks without a heartbeat after which the link counts as lost.
+constexpr int kHeartbeatTicksAllowed = 6;
+constexpr int kHeartbeatAgeLimit = 100;
+
+class Supervision {
+  public:
+    Supervision(switchlink::SwitchState& state, platform::SoundPlayer& sound,
+                CallRecorder& recorder)
+        : state_(state), sound_(sound), recorder_(recorder) {}
+
+    // One tick at the given time: clock, call display and sounds, link indicator, call records.
+    void tick(const QDateTime& now);
+
+    const StatusBarModel& model() const { return model_; }
+    // A warning shown while no call record is waiting (for example that the data files cannot be
+    // written); a waiting call record's warning takes precedence.
+    void setStandingWarning(const QString& text) { standingWarning_ = text; }
+
+    static QString weekdayText(const QDate& date);
+    static Rgb weekdayColour(const QDate& date);
+    static QString clockText(const QDateTime& now);
+    static QString ringFile(int ringNo);
+
+  private:
+    void updateClock(const QDateTime& now);
+    void fillCallLines();
+    void chooseSound();
+    void removeAnsweredLines();
+    void updateLink();
+    void updateRecords(const QDateTime& now);
+
+    switchlink::SwitchState& state_;
+    platform::SoundPlayer& sound_;
+    CallRecorder& recorder_;
+    StatusBarModel model_;
+    QString standingWarning_;
+};
+
+}  // namespace shell
