@@ -141,6 +141,10 @@ DeletionResult deleteMonth(store::CallRecordFile& file, const QString& year, con
     const QByteArray kept = keptBytes(file, year, month, result);
     result.failedAt = rewrite(file, kept, ops);
     if (!result.done() && ops.exists(file.tmpPath())) ops.remove(file.tmpPath());
+    // Past this point the backup is another name of the file that stays in use: records
+    // appended to it later would change the backup too.
+    if (result.failedAt == DeletionStep::SyncBackup || result.failedAt == DeletionStep::Replace)
+        ops.remove(file.bakPath());
     // A file that cannot be opened again is retried by the next append; the queued records wait.
     file.open();
     file.release();

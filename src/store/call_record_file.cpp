@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "gbk.h"
@@ -58,9 +59,24 @@ bool CallRecordFile::restoreBackup() {
     return true;
 }
 
+namespace {
+
+bool sameFile(const QString& a, const QString& b) {
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
 StoreStatus CallRecordFile::open() {
     if (file_.isOpen()) return StoreStatus::Ok;
     if (QFile::exists(tmpPath())) QFile::remove(tmpPath());
+    // A deletion stopped after linking the backup leaves it as a second name of huadan.dat,
+    // which the next records would change too.
+    if (sameFile(path(), bakPath())) ::unlink(QFile::encodeName(bakPath()).constData());
     // Creating an empty huadan.dat beside an unrestored backup would hide the backup's records.
     if (!QFile::exists(path()) && QFile::exists(bakPath()) && !restoreBackup())
         return StoreStatus::OpenFailed;
