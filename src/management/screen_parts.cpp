@@ -9,19 +9,23 @@ namespace management {
 
 namespace {
 
+// Refuses an edit that grows the text past the limit. The text before the edit is tracked through
+// textChanged, which also follows the texts the screen sets (those are never validated).
 class TypingLimit final : public QValidator {
   public:
-    TypingLimit(QLineEdit* box, int maxLength) : QValidator(box), box_(box), max_(maxLength) {}
+    TypingLimit(QLineEdit* box, int maxLength)
+        : QValidator(box), max_(maxLength), before_(box->text()) {
+        connect(box, &QLineEdit::textChanged, this,
+                [this](const QString& text) { before_ = text; });
+    }
 
     State validate(QString& input, int&) const override {
-        // Growing past the limit is refused; shrinking an over-long text set by the screen is not.
-        if (input.size() > max_ && input.size() > box_->text().size()) return Invalid;
-        return Acceptable;
+        return input.size() > max_ && input.size() > before_.size() ? Invalid : Acceptable;
     }
 
   private:
-    QLineEdit* box_;
     int max_;
+    QString before_;
 };
 
 class ClickFilter final : public QObject {

@@ -10,8 +10,17 @@
 #include <QTest>
 
 #include "management/management_screens.h"
+#include "management/screen_parts.h"
 #include "management/service_codes.h"
 #include "support/console_fixture.h"
+
+// Readable failure messages for Qt strings.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& list, std::ostream* os) {
+    *os << '{' << list.join(QStringLiteral(" | ")).toStdString() << '}';
+}
 
 namespace management::testing {
 
