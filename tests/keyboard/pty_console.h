@@ -1,0 +1,68 @@
+// A console below the main window whose serial line is a real device (a pseudo-terminal), for
+// link-level tests.
+#pragma once
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <functional>
+
+#include "platform/qt_serial_port.h"
+#include "support/console_fixture.h"
+#include "support/pty_pair.h"
+
+namespace keyboard_testing {
+
+class PtyConsole {
+  public:
+    explicit PtyConsole(const QString& device) {
+        names.open();
+        callRecords.open();
+        opened = port.open(device, {}) == platform::OpenResult::Opened;
+    }
+
+    // Runs the event loop and the 50 ms link tick until done() holds or timeoutMs passes.
+    bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done()) {
+            if (timer.elapsed() > timeoutMs) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            link.tick();
+        }
+        return true;
+    }
+
+    QTemporaryDir dir;
+    switchlink::SwitchState state;
+    platform::QtSerialPort port;
+    platform::FixedClock clock{QDateTime(QDate(2024, 1, 1), QTime(9, 5, 0))};
+    testing_support::RecordingEffects effects;
+    switchlink::Opfx opfx{state, clock, effects};
+    switchlink::FrameLink link{port, opfx};
+    store::InstallSettings install{dir.path()};
+    switchlink::PortOpener portOpener{port, install};
+    store::NameFile names{dir.path()};
+    store::SettingsFile settings{dir.path()};
+    store::CallRecordFile callRecords{dir.path()};
+    testing_support::FakeSoundPlayer sound;
+    testing_support::FakeScreenHost screens;
+    shell::ConsoleContext context{state,   link,  portOpener, names,   settings,  callRecords,
+                                  install, sound, clock,      screens, dir.path()};
+    bool opened = false;
+};
+
+// What the console wrote on the line, read on the master side until at least `count` bytes came.
+inline QByteArray readFromConsole(testing_support::PtyPair& pty, int count, int timeoutMs = 3000) {
+    QByteArray bytes;
+    QElapsedTimer timer;
+    timer.start();
+    while (bytes.size() < count && timer.elapsed() < timeoutMs) {
+        // The port writes from the event loop; give it a turn, then collect what arrived.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        bytes += pty.receive(5);
+    }
+    return bytes;
+}
+
+}  // namespace keyboard_testing
