@@ -12,7 +12,7 @@ enum class ServiceCode { Ident, Zone };
 
 // Iterations for new hashes: one check hashes the entry once per code, and both hashes together
 // stay far below what a click on the user-interface thread may cost (see bench/management).
-constexpr int kServiceCodeIterations = 100000;
+constexpr int kServiceCodeIterations = 60000;
 // Stored counts above this are refused, so a damaged console.ini cannot stall the screen.
 constexpr int kMaxServiceCodeIterations = 1000000;
 constexpr int kServiceCodeDigits = 11;
