@@ -1,0 +1,256 @@
+// fomf9 driven through its widgets: names typed, stored in the name file, sent as name frames;
+// refusals and write failures.
+#include <sys/resource.h>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <csignal>
+
+#include "ports/name_editor.h"
+#include "ports/name_rules.h"
+#include "ports_screen_fixture.h"
+#include "store/gbk.h"
+
+namespace ports_testing {
+namespace {
+
+class NameEditorTest : public PortsScreenTest {
+  protected:
+    ports::NameEditor* openEditor() {
+        return qobject_cast<ports::NameEditor*>(open(shell::Screen::NameEditor));
+    }
+    QLineEdit* nameBox() const { return child<QLineEdit>(QStringLiteral("mingcheng")); }
+    void typeName(const QString& name) {
+        nameBox()->clear();
+        typeText(nameBox(), name);
+    }
+    QByteArray nameFileBytes() const {
+        QFile file(QDir(console.dir.path()).filePath(QStringLiteral("tamsor.dat")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QByteArray recordBytes(int port) const { return nameFileBytes().mid(10 * port, 10); }
+};
+
+TEST_F(NameEditorTest, LoadShowsStoredNamesAndSelectsTheFirstCell) {
+    ASSERT_EQ(console.names.writeName(0, QStringLiteral("总机")), store::StoreStatus::Ok);
+    ASSERT_EQ(console.names.writeName(223, QStringLiteral("ab")), store::StoreStatus::Ok);
+    setSlot(0, 17);
+    setSlot(1, 17);
+    setSlot(2, 19);
+    setSlot(3, 129);
+    setSlot(4, 52);
+    numberPorts(2200);
+    auto* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->objectName(), QStringLiteral("fomf9"));
+    EXPECT_EQ(label("Label5")->text(), QStringLiteral("设置分机名称(1-224门)"));
+    EXPECT_EQ(editor->lubie(), QStringLiteral("1"));
+    EXPECT_EQ(label("lubie1")->text(), QStringLiteral("1"));
+    EXPECT_EQ(greenCell(), 0);
+    EXPECT_EQ(cell(0)->text(), QStringLiteral("总机"));
+    EXPECT_EQ(cell(223)->text(), QStringLiteral("ab"));
+    EXPECT_EQ(nameBox()->text(), QStringLiteral("总机"));
+    const char* headers[] = {"2200", "2208", "环路", "DT", "EM", "---"};
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(header(k)->text(), QString::fromUtf8(headers[k])) << k;
+    EXPECT_EQ(button("Command2")->text(), QStringLiteral("下一页"));
+    EXPECT_EQ(button("queding")->text(), QStringLiteral("确定"));
+}
+
+struct NameCase {
+    const char* name;
+    const char* typed;
+    int page;
+    int cell;
+    const char* frame;
+    const char* record;  // hex of the 10 stored bytes
+    const char* lubieAfter;
+    const char* portNumberAfter;
+};
+
+const NameCase kNameCases[] = {
+    {"AsciiOnPortZero", "AB", 0, 0, "F6 01 00 00 00 23 41 23 42 00 00 00 00 00 00 3F FF",
+     "41 42 20 20 20 20 20 20 20 20", "2", "2"},
+    {"DoubleByteAndDigit", "张1", 0, 12, "F6 01 00 01 02 55 45 23 31 00 00 00 00 00 00 17 FF",
+     "D5 C5 31 20 20 20 20 20 20 20", "14", "14"},
+    {"LastPortWrapsOnItsPage", "A", 1, 223, "F6 01 04 04 07 23 41 00 00 00 00 00 00 00 00 95 FF",
+     "41 20 20 20 20 20 20 20 20 20", "1", "225"},
+    {"OneByteHighCharacterTakesNoCell", "A€B", 0, 1,
+     "F6 01 00 00 01 23 41 23 42 00 00 00 00 00 00 3E FF", "41 80 42 20 20 20 20 20 20 20", "3",
+     "3"},
+    {"EmptyNameStoresSpaces", "", 0, 2, "F6 01 00 00 02 00 00 00 00 00 00 00 00 00 00 06 FF",
+     "20 20 20 20 20 20 20 20 20 20", "4", "4"},
+    {"FiveDoubleByteCharacters", "调度台一号", 0, 3, nullptr, nullptr, "5", "5"},
+};
+
+class NameConfirm : public NameEditorTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(NameConfirm, StoresTheNameAndSendsItsFrame) {
+    const NameCase& c = GetParam();
+    const QString typed = QString::fromUtf8(c.typed);
+    const int port = 224 * c.page + c.cell;
+    ASSERT_EQ(console.names.writeName(port, QStringLiteral("旧")), store::StoreStatus::Ok);
+    auto* editor = openEditor();
+    if (c.page == 1) click("Command2");
+    clickCell(c.cell);
+    EXPECT_EQ(nameBox()->text(), QStringLiteral("旧"));
+    typeName(typed);
+    click("queding");
+
+    ASSERT_EQ(console.port.writes.size(), 1);
+    if (c.frame) {
+        EXPECT_EQ(sentFrames().front(), QString::fromLatin1(c.frame));
+    }
+    if (c.record) {
+        EXPECT_EQ(hexText(recordBytes(port)), QString::fromLatin1(c.record));
+    }
+    EXPECT_EQ(recordBytes(port), store::fixedField(typed, 10));
+    EXPECT_EQ(console.names.name(port), typed);  // what the keyboard's captions read
+    EXPECT_EQ(cell(c.cell)->text(), typed);
+    EXPECT_EQ(editor->lubie(), QString::fromLatin1(c.lubieAfter));
+    EXPECT_EQ(label("lubie1")->text(), QString::fromLatin1(c.portNumberAfter));
+    EXPECT_EQ(greenCell(), QString::fromLatin1(c.lubieAfter).toInt() - 1);
+    EXPECT_EQ(nameBox()->text(), cell(greenCell())->text());
+    EXPECT_EQ(label("tishi")->text(), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, NameConfirm, ::testing::ValuesIn(kNameCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(NameEditorTest, NamesSurviveReopeningAndEnterConfirms) {
+    openEditor();
+    clickCell(12);
+    typeName(QStringLiteral("张1"));
+    QTest::keyClick(nameBox(), Qt::Key_Return);
+    ASSERT_EQ(console.port.writes.size(), 1);
+    EXPECT_EQ(sentFrames().front(),
+              QStringLiteral("F6 01 00 01 02 55 45 23 31 00 00 00 00 00 00 17 FF"));
+
+    console.screens.unloadScreens({shell::Screen::NameEditor});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    store::NameFile reopened(console.dir.path());
+    ASSERT_EQ(reopened.open(), store::StoreStatus::Ok);
+    EXPECT_EQ(reopened.name(12), QStringLiteral("张1"));
+    openEditor();
+    EXPECT_EQ(cell(12)->text(), QStringLiteral("张1"));
+}
+
+TEST_F(NameEditorTest, RefusedNamesLeaveTheFileAndTheLineUntouched) {
+    ASSERT_EQ(console.names.writeName(5, QStringLiteral("原名")), store::StoreStatus::Ok);
+    auto* editor = openEditor();
+    clickCell(5);
+    const QByteArray before = nameFileBytes();
+    struct Case {
+        const char* typed;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"调度台一号二", "名称最多5个字"},
+        {"ABCDEFG", "名称最多5个字"},
+        {"A\xF0\x9F\x98\x80", "名称含有不能存储的字符"},
+        {"丂", "名称含有不能发送的字符"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        typeName(QString::fromUtf8(c.typed));
+        click("queding");
+        EXPECT_EQ(nameFileBytes(), before);
+        EXPECT_TRUE(console.port.writes.isEmpty());
+        EXPECT_EQ(label("tishi")->text(), QString::fromUtf8(c.message));
+        EXPECT_EQ(editor->lubie(), QStringLiteral("6"));
+        EXPECT_EQ(cell(5)->text(), QStringLiteral("原名"));
+        EXPECT_EQ(nameBox()->text(), QString::fromUtf8(c.typed));
+    }
+    typeName(QStringLiteral("新名"));
+    click("queding");
+    EXPECT_EQ(label("tishi")->text(), QString());
+    EXPECT_EQ(console.names.name(5), QStringLiteral("新名"));
+}
+
+// Writes past a small file-size limit fail with EFBIG, for root too.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limited = old_;
+        limited.rlim_cur = bytes;
+        ok_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit() { lift(); }
+    void lift() {
+        if (!ok_) return;
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+        ok_ = false;
+    }
+    bool ok() const { return ok_; }
+
+  private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+    bool ok_ = false;
+};
+
+TEST_F(NameEditorTest, WriteFailureKeepsTheOldNameAndSendsNothing) {
+    ASSERT_EQ(console.names.writeName(200, QStringLiteral("旧名")), store::StoreStatus::Ok);
+    auto* editor = openEditor();
+    clickCell(200);
+    const QByteArray before = nameFileBytes();
+    {
+        FileSizeLimit limit(1000);  // record 201 starts at byte 2000
+        ASSERT_TRUE(limit.ok());
+        typeName(QStringLiteral("新名"));
+        click("queding");
+        limit.lift();
+        EXPECT_EQ(label("tishi")->text(), ports::kNameWriteFailedText);
+        EXPECT_TRUE(console.port.writes.isEmpty());
+        EXPECT_EQ(nameFileBytes(), before);
+        EXPECT_EQ(editor->lubie(), QStringLiteral("201"));
+        EXPECT_EQ(cell(200)->text(), QStringLiteral("旧名"));
+    }
+    // The refused record must not reach the disk with a later, successful write either.
+    clickCell(10);
+    typeName(QStringLiteral("甲"));
+    click("queding");
+    EXPECT_EQ(console.port.writes.size(), 1);
+    EXPECT_EQ(console.names.name(10), QStringLiteral("甲"));
+    EXPECT_EQ(console.names.name(200), QStringLiteral("旧名"));
+    EXPECT_EQ(recordBytes(200), before.mid(2000, 10));
+}
+
+TEST_F(NameEditorTest, PagingLoadsTheOtherRecordsAndSelectsTheirFirstCell) {
+    ASSERT_EQ(console.names.writeName(0, QStringLiteral("甲")), store::StoreStatus::Ok);
+    ASSERT_EQ(console.names.writeName(224, QStringLiteral("乙")), store::StoreStatus::Ok);
+    ASSERT_EQ(console.names.writeName(447, QStringLiteral("丙")), store::StoreStatus::Ok);
+    setSlot(28, 17);
+    numberPorts(2200);
+    auto* editor = openEditor();
+    // Cell 0 is already selected: the name box must still change to the new page's name.
+    click("Command2");
+    EXPECT_EQ(label("Label5")->text(), QStringLiteral("设置分机名称(225-448门)"));
+    EXPECT_EQ(button("Command2")->text(), QStringLiteral("上一页"));
+    EXPECT_EQ(header(0)->text(), QStringLiteral("2424"));
+    EXPECT_EQ(cell(0)->text(), QStringLiteral("乙"));
+    EXPECT_EQ(cell(223)->text(), QStringLiteral("丙"));
+    EXPECT_EQ(editor->lubie(), QStringLiteral("1"));
+    EXPECT_EQ(label("lubie1")->text(), QStringLiteral("225"));
+    EXPECT_EQ(nameBox()->text(), QStringLiteral("乙"));
+    EXPECT_EQ(greenCell(), 0);
+
+    clickCell(40);
+    click("Command2");
+    EXPECT_EQ(label("Label5")->text(), QStringLiteral("设置分机名称(1-224门)"));
+    EXPECT_EQ(cell(0)->text(), QStringLiteral("甲"));
+    EXPECT_EQ(nameBox()->text(), QStringLiteral("甲"));
+    EXPECT_EQ(label("lubie1")->text(), QStringLiteral("1"));
+    EXPECT_EQ(greenCell(), 0);
+}
+
+TEST_F(NameEditorTest, BackButtonUnloadsAndShowsTheSettingsHub) {
+    openEditor();
+    click("Command1");
+    EXPECT_EQ(console.screens.events, (QStringList{"show:fomf9", "unload:fomf9", "show:fomf7"}));
+}
+
+}  // namespace
+}  // namespace ports_testing
