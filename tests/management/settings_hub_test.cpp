@@ -156,8 +156,9 @@ TEST_F(Hub, PasswordIsSentOnlyAsSixDigits) {
         click(hub, "Command7");
         EXPECT_EQ(box->text(), QString());
         QTest::keyClicks(box, QString::fromLatin1(row.typed));
-        if (isDigitsOnly(box->text()))
+        if (isDigitsOnly(box->text())) {
             EXPECT_EQ(box->displayText(), QString(box->text().size(), u'*'));
+        }
         click(hub, "Command1");
         EXPECT_EQ(writtenHex(), row.frame[0] ? QStringList{row.frame} : QStringList{});
         EXPECT_EQ(box->text(), QString::fromUtf8(row.shown));
