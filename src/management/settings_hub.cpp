@@ -76,9 +76,12 @@ SettingsHub::SettingsHub(shell::ConsoleContext& context, QWidget* parent)
                     {6888, 480, 1584, 417}, scale, {shell::kSongTi, 14.25, true},
                     Look{kScreenBack, kWhite, false, Qt::AlignHCenter | Qt::AlignTop});
     buildButtonRow();
-    prefixPanel_ = new PrefixPanel(context, this);
+    // Stacking, bottom to top: the clock confirmation may stay up under the prefix panel, whose
+    // boxes must stay reachable; the identification panel overlaps the prefix panel's top margin
+    // only.
     buildPasswordPanel();
     buildClockPanel();
+    prefixPanel_ = new PrefixPanel(context, this);
     buildIdentPanel();
     for (QWidget* panel :
          {static_cast<QWidget*>(prefixPanel_), passwordPanel_, clockPanel_, identPanel_})

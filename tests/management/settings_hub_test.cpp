@@ -128,6 +128,20 @@ TEST_F(Hub, ExitUnloadsEveryManagementScreenAndShowsTheKeyboard) {
     EXPECT_EQ(console.screens.events, (QStringList{"unload:fomf3", "unload:fomf7", "show:kb1"}));
 }
 
+TEST_F(Hub, PrefixBoxesStayReachableOverTheClockConfirmation) {
+    find<QWidget>(hub, "Picture4")->show();
+    click(hub, "Command10");
+    click(hub, "Command5");
+    ASSERT_EQ(visiblePanels(), QStringLiteral("1011"));
+    for (const char* name : {"Text7", "Text10", "Text14", "Text3", "Text28"}) {
+        SCOPED_TRACE(name);
+        auto* box = find<QLineEdit>(hub, QString::fromLatin1(name));
+        EXPECT_EQ(hub->childAt(box->mapTo(hub, box->rect().center())), box);
+    }
+    auto* identBox = find<QLineEdit>(hub, "Text16");
+    EXPECT_EQ(hub->childAt(identBox->mapTo(hub, identBox->rect().center())), identBox);
+}
+
 TEST_F(Hub, IdentificationPanelStaysVisibleWhateverElseIsOpened) {
     find<QWidget>(hub, "Picture4")->show();
     for (const char* name : {"Command5", "Command7", "Command10", "Command3"}) click(hub, name);
