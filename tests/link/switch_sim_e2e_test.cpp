@@ -174,6 +174,20 @@ TEST_F(SwitchSimLink, IdentificationTextIsLoggedAsOneFrame) {
     EXPECT_TRUE(waitLogged("rx F8 08 56 50 23 41 23 42 FF FF"));
 }
 
+TEST_F(SwitchSimLink, SimLogsJunkAndBrokenFramesAndIgnoresABadChecksum) {
+    start({QStringLiteral("--fast")});
+    QByteArray badSum = switchlink::keyPressFrame(1, 7);
+    badSum[5] = static_cast<char>(badSum[5] + 1);
+    port.write(QByteArray::fromHex("0102") + badSum);
+    port.write(QByteArray::fromHex("F1010000") + switchlink::keyPressFrame(1, 8));  // end byte lost
+    ASSERT_TRUE(waitLogged("rx F1 01 00 00 08 05 FF"));
+    EXPECT_TRUE(logged("junk 01 02"));
+    EXPECT_TRUE(logged("rx " + badSum.toHex(' ').toUpper()));
+    EXPECT_TRUE(logged("broken F1 01 00 00"));
+    ASSERT_TRUE(runUntil(link, [&] { return state.portState[8] == 5; }));
+    EXPECT_EQ(state.portState[7], 0) << "a frame that does not add up gets no answer";
+}
+
 TEST_F(SwitchSimLink, HeartbeatsFlipTheToggle) {
     start({QStringLiteral("--fast"), QStringLiteral("--heartbeat-ms"), QStringLiteral("50")});
     state.heartbeatAge = 7;
