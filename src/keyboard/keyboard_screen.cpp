@@ -94,6 +94,8 @@ KeyboardScreen::KeyboardScreen(shell::ConsoleContext& context, QWidget* parent)
     timer_.setParent(this);  // found by name like every other control
     timer_.setObjectName(QStringLiteral("Timer1"));
     timer_.setInterval(kDisplayTickMs);
+    // A coarse timer may fire 5 % late, which the frame-to-colour bound does not allow for.
+    timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &KeyboardScreen::displayTick);
     timer_.start();
 }
