@@ -1,7 +1,9 @@
 #include "qt_printer.h"
 
+#include <QFontMetricsF>
 #include <QPrinterInfo>
-#include <QTextOption>
+#include <QStringList>
+#include <cmath>
 
 namespace platform {
 
@@ -48,12 +50,18 @@ void QtPrinter::drawText(int xTwips, int yTwips, const PrintFont& font, const QS
     face.setBold(font.bold);
     face.setUnderline(font.underline);
     painter_.setFont(face);
-    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setTabStopDistance(toDevice(kPrintTabTwips));
-    const QRectF box(toDevice(xTwips), toDevice(yTwips), painter_.device()->width(),
-                     toDevice(static_cast<int>(font.points * 40)));
-    painter_.drawText(box, text, option);
+    const QFontMetricsF metrics(face, painter_.device());
+    // Tabs are expanded here: each piece starts at the next tab stop after the one before.
+    const double left = toDevice(xTwips);
+    const double top = toDevice(yTwips) + metrics.ascent();
+    const double tab = toDevice(kPrintTabTwips);
+    double x = left;
+    const QStringList pieces = text.split(QLatin1Char('\t'));
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i > 0) x = left + (std::floor((x - left) / tab) + 1) * tab;
+        painter_.drawText(QPointF(x, top), pieces[i]);
+        x += metrics.horizontalAdvance(pieces[i]);
+    }
 }
 
 PrintStatus QtPrinter::end() {

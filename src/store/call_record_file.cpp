@@ -17,9 +17,21 @@ QByteArray CallRecord::toBytes() const {
            fixedField(end, 20);
 }
 
+namespace {
+
+// ASCII reads the same in GBK; only other bytes need the (costly) converter.
+QString recordField(const QByteArray& bytes, qsizetype offset, qsizetype width) {
+    const QByteArray field = bytes.mid(offset, width);
+    for (const char c : field)
+        if (static_cast<unsigned char>(c) >= 0x80) return fieldText(field);
+    return QString::fromLatin1(field);
+}
+
+}  // namespace
+
 CallRecord CallRecord::fromBytes(const QByteArray& bytes) {
-    return {fieldText(bytes.mid(0, 8)), fieldText(bytes.mid(8, 8)), fieldText(bytes.mid(16, 20)),
-            fieldText(bytes.mid(36, 20))};
+    return {recordField(bytes, 0, 8), recordField(bytes, 8, 8), recordField(bytes, 16, 20),
+            recordField(bytes, 36, 20)};
 }
 
 CallRecordFile::CallRecordFile(const QString& dataDir)
