@@ -8,6 +8,7 @@ namespace switchsim {
 namespace {
 
 constexpr int kIdleFlushMs = 100;
+constexpr qsizetype kMaxCommandLine = 64 * 1024;
 
 void append(std::deque<Step>& queue, const Steps& steps) {
     for (const Step& s : steps) queue.push_back(s);
@@ -169,6 +170,11 @@ void Simulator::onStdin() {
         const QString line = QString::fromUtf8(stdinBuffer_.left(newline)).trimmed();
         stdinBuffer_.remove(0, newline + 1);
         if (!line.isEmpty() && !line.startsWith(u'#')) queueCommand(line);
+    }
+    if (stdinBuffer_.size() > kMaxCommandLine) {
+        stdinBuffer_.clear();
+        steps_.push_back(printStep(QStringLiteral("error: command line too long, dropped")));
+        run();
     }
 }
 
