@@ -1,6 +1,7 @@
 #include "exit_dialog.h"
 
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 
 #include "design.h"
@@ -13,6 +14,16 @@ namespace {
 constexpr Twips kEntryAt{420, 360, 2415, 390};
 constexpr Twips kConfirmAt{1020, 1020, 1215, 435};
 const FontSpec kDialogFont{kSongTi, 10.5, false};
+
+// Every typed character shows as "*", whatever the platform style would use.
+class StarMaskStyle final : public QProxyStyle {
+  public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_LineEdit_PasswordCharacter) return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 
 }  // namespace
 
@@ -32,8 +43,10 @@ ExitDialog::ExitDialog(const switchlink::SwitchState& state, std::function<void(
 
     entry_ =
         addTextBox(this, QStringLiteral("Text1"), kEntryAt, unscaled, kDialogFont, Qt::AlignCenter);
+    auto* mask = new StarMaskStyle;
+    mask->setParent(entry_);
+    entry_->setStyle(mask);
     entry_->setEchoMode(QLineEdit::Password);
-    entry_->setStyleSheet(QStringLiteral("QLineEdit{lineedit-password-character: 42;}"));
     entry_->setAccessibleName(QStringLiteral("Text1"));
     confirm_ = addButton(this, QStringLiteral("Command1"), QStringLiteral("确  定"), kConfirmAt,
                          unscaled, kDialogFont, QColor(0xC0, 0xC0, 0xC0));

@@ -92,6 +92,7 @@ void MDIForm1::start(const QSize& screenPx) {
 }
 
 void MDIForm1::openDataFiles() {
+    QDir().mkpath(parts_.dataDir);
     const bool names =
         parts_.names.open() == store::StoreStatus::Ok && parts_.names.file().isWritable();
     const bool records = parts_.callRecords.open() == store::StoreStatus::Ok &&

@@ -45,10 +45,10 @@ void LinkCircle::setFill(const QColor& fill) {
 
 void LinkCircle::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+    // Hard edges, so the border and fill are drawn in exactly their colours.
     painter.setPen(QPen(kBorder, 1));
     painter.setBrush(fill_);
-    painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.drawEllipse(rect().adjusted(0, 0, -1, -1));
 }
 
 StatusStrip::StatusStrip(QWidget* parent) : QWidget(parent) {

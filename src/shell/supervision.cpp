@@ -42,6 +42,11 @@ QString Supervision::clockText(const QDateTime& now) {
 
 QString Supervision::ringFile(int ringNo) { return QStringLiteral("ring%1.wav").arg(ringNo); }
 
+void Supervision::setStandingWarning(const QString& text) {
+    standingWarning_ = text;
+    if (!recorder_.hasPending()) model_.warningText = text;
+}
+
 void Supervision::tick(const QDateTime& now) {
     updateClock(now);
     if (state_.dutyShown != QStringLiteral("Y")) {

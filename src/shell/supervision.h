@@ -58,7 +58,7 @@ class Supervision {
     const StatusBarModel& model() const { return model_; }
     // A warning shown while no call record is waiting (for example that the data files cannot be
     // written); a waiting call record's warning takes precedence.
-    void setStandingWarning(const QString& text) { standingWarning_ = text; }
+    void setStandingWarning(const QString& text);
 
     static QString weekdayText(const QDate& date);
     static Rgb weekdayColour(const QDate& date);

@@ -1,0 +1,397 @@
+// The main window as a real widget: start-up, status bar layout and mirror, screen hosting, refused
+// close, exit dialog.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSerialPort>
+#include <QTest>
+
+#include "shell/design.h"
+#include "shell/status_strip.h"
+#include "shell_window_fixture.h"
+#include "store/settings_file.h"
+#include "support/console_fixture.h"
+#include "support/pty_pair.h"
+
+namespace {
+
+using shell::Screen;
+using shell_testing::ShellWindow;
+
+const QSize kDesignScreen(1024, 768);
+
+template <typename T = QWidget>
+T* child(const QWidget& parent, const char* name) {
+    return parent.findChild<T*>(QString::fromLatin1(name));
+}
+
+TEST(MainWindowStartup, WithFreshDataDirectoryOpensFilesPortAndKeyboard) {
+    ShellWindow w;
+    w.setIni(QStringLiteral("install/banner"), QStringLiteral("一号调度台"));
+    w.window.start(kDesignScreen);
+
+    EXPECT_EQ(w.window.objectName(), QStringLiteral("MDIForm1"));
+    EXPECT_EQ(w.window.windowTitle(), QStringLiteral(" Ver:8.0"));
+    EXPECT_EQ(w.sound.calls.value(0), QStringLiteral("stop:STOP.WAV"));
+    EXPECT_EQ(QFile(w.dataDir_ + QStringLiteral("/tamsor.dat")).size(), 4500);
+    EXPECT_TRUE(QFile::exists(w.dataDir_ + QStringLiteral("/huadan.dat")));
+    EXPECT_EQ(w.state.keyboardNo, 1);
+    EXPECT_EQ(w.state.ringSwitchText, QStringLiteral("铃声已开"));
+    EXPECT_EQ(w.fakePort()->openedDevice, QStringLiteral("/dev/ttyS0"));
+    EXPECT_EQ(w.fakePort()->lastSettings.baudRate, 2400);
+    EXPECT_EQ(w.fakePort()->lastSettings.stopBits, 1);
+    EXPECT_EQ(w.state.portStatusText, QStringLiteral("使用串口1"));
+    for (const auto& line : w.state.callLines) EXPECT_EQ(line.port, 500);
+    EXPECT_TRUE(w.window.filesWritable());
+    EXPECT_EQ(child<QLabel>(w.window, "labtamsor")->text(), QStringLiteral("一号调度台"));
+    EXPECT_TRUE(child<QLabel>(w.window, "Labwarn")->text().isEmpty());
+    ASSERT_NE(w.window.loadedScreen(Screen::Keyboard), nullptr);
+    EXPECT_EQ(w.window.loadedScreen(Screen::Keyboard)->objectName(), QStringLiteral("kb1"));
+}
+
+TEST(MainWindowStartup, ReadsStoredSettingsAndNumbering) {
+    ShellWindow w;
+    store::SettingsFile settings(w.dataDir_);
+    settings.writeNumber(store::SettingsFile::KeyboardNo, 3);
+    settings.writeNumber(store::SettingsFile::CommPort, 2);
+    settings.writeNumber(store::SettingsFile::RingNo, 5);
+    settings.writeNumberingDigits(0, 8, 10);
+    w.setIni(QStringLiteral("serial/port2"), QStringLiteral("/dev/fake2"));
+    w.window.start(kDesignScreen);
+    EXPECT_EQ(w.state.keyboardNo, 3);
+    EXPECT_EQ(w.state.commPortNo, 2);
+    EXPECT_EQ(w.state.ringNo, 5);
+    EXPECT_EQ(w.state.numberBase, 8000);
+    EXPECT_EQ(w.fakePort()->openedDevice, QStringLiteral("/dev/fake2"));
+}
+
+TEST(MainWindowStartup, MissingDataDirectoryIsCreated) {
+    QTemporaryDir base;
+    const QString dataDir = base.path() + QStringLiteral("/new/data");
+    ShellWindow w(dataDir);
+    w.window.start(kDesignScreen);
+    EXPECT_TRUE(w.window.filesWritable());
+    EXPECT_TRUE(QFile::exists(dataDir + QStringLiteral("/tamsor.dat")));
+}
+
+TEST(MainWindowStartup, UnwritableDataDirectoryRunsWithARedWarning) {
+    // Below a plain file no directory can be made, whoever runs the test.
+    QTemporaryDir base;
+    QFile blocker(base.path() + QStringLiteral("/file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ShellWindow w(base.path() + QStringLiteral("/file/data"));
+    w.window.start(kDesignScreen);
+
+    EXPECT_FALSE(w.window.filesWritable());
+    auto* warning = child<QLabel>(w.window, "Labwarn");
+    EXPECT_EQ(warning->text(), QStringLiteral("数据文件无法写入"));
+    EXPECT_EQ(shell::foreColour(warning), QColor(0xFF, 0x00, 0x00));
+    EXPECT_NE(w.window.loadedScreen(Screen::Keyboard), nullptr);
+    w.window.supervisionTick();
+    EXPECT_EQ(warning->text(), QStringLiteral("数据文件无法写入"));
+}
+
+class PortStatusOverPty : public ::testing::Test {
+  protected:
+    testing_support::PtyPair pty;
+};
+
+TEST_F(PortStatusOverPty, PortHeldByAnotherProgramReadsBusy) {
+    ASSERT_TRUE(pty.isValid());
+    QSerialPort other(pty.slavePath());
+    ASSERT_TRUE(other.open(QIODevice::ReadWrite));
+    ShellWindow w({}, ShellWindow::Port::Real);
+    w.setIni(QStringLiteral("serial/port1"), pty.slavePath());
+    w.window.start(kDesignScreen);
+    EXPECT_EQ(w.state.portStatusText, QStringLiteral("串口1忙"));
+    EXPECT_NE(w.window.loadedScreen(Screen::Keyboard), nullptr);
+}
+
+TEST_F(PortStatusOverPty, MissingDeviceReadsInvalid) {
+    ShellWindow w({}, ShellWindow::Port::Real);
+    w.setIni(QStringLiteral("serial/port1"), w.temp.path() + QStringLiteral("/no-such-tty"));
+    w.window.start(kDesignScreen);
+    EXPECT_EQ(w.state.portStatusText, QStringLiteral("串口1无效"));
+    EXPECT_NE(w.window.loadedScreen(Screen::Keyboard), nullptr);
+}
+
+TEST_F(PortStatusOverPty, FreePortIsUsedAndCarriesTheSwitchFrames) {
+    ASSERT_TRUE(pty.isValid());
+    ShellWindow w({}, ShellWindow::Port::Real);
+    w.setIni(QStringLiteral("serial/port1"), pty.slavePath());
+    w.window.start(kDesignScreen);
+    EXPECT_EQ(w.state.portStatusText, QStringLiteral("使用串口1"));
+    w.state.heartbeatAge = 50;
+    ASSERT_TRUE(pty.send(testing_support::hexBytes("FD 00 00 00 00 FF")));
+    for (int i = 0; i < 200 && w.state.heartbeatAge != 0; ++i) {
+        QTest::qWait(5);  // lets the port's notifier run; the tick itself is called directly
+        w.window.linkTick();
+    }
+    EXPECT_EQ(w.state.heartbeatAge, 0);
+}
+
+struct GeometryRow {
+    const char* name;
+    QRect at;
+};
+
+struct ScreenLayout {
+    const char* name;
+    QSize screen;
+    int stripTop;
+    int stripHeight;
+    double bannerPoints;
+    std::vector<GeometryRow> rows;
+};
+
+class StatusBarGeometry : public ::testing::TestWithParam<ScreenLayout> {};
+
+TEST_P(StatusBarGeometry, PlacesControlsByTheScaledDesign) {
+    const ScreenLayout& layout = GetParam();
+    ShellWindow w;
+    w.window.start(layout.screen);
+    w.window.show();
+    auto* strip = child(w.window, "picname");
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->geometry(),
+              QRect(0, layout.stripTop, layout.screen.width(), layout.stripHeight));
+    EXPECT_EQ(shell::backColour(strip), QColor(Qt::white));
+    EXPECT_EQ(w.window.clientArea()->geometry(),
+              QRect(0, 0, layout.screen.width(), layout.stripTop));
+    for (const GeometryRow& row : layout.rows) {
+        SCOPED_TRACE(row.name);
+        auto* control = child(w.window, row.name);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->parentWidget(), strip);
+        EXPECT_EQ(control->geometry(), row.at);
+    }
+    EXPECT_DOUBLE_EQ(child(w.window, "labtamsor")->font().pointSizeF(), layout.bannerPoints);
+    EXPECT_DOUBLE_EQ(child(w.window, "Label4")->font().pointSizeF(), layout.bannerPoints);
+    EXPECT_TRUE(child(w.window, "Label4")->font().bold());
+    EXPECT_DOUBLE_EQ(w.state.scaleX, layout.screen.width() / 1024.0);
+    EXPECT_DOUBLE_EQ(w.state.scaleY, layout.screen.height() / 768.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, StatusBarGeometry,
+                         ::testing::Values(ScreenLayout{"At1024x768",
+                                                        {1024, 768},
+                                                        747,
+                                                        21,
+                                                        12.0,
+                                                        {{"Picture1", {0, 0, 81, 29}},
+                                                         {"labtamsor", {160, 0, 248, 35}},
+                                                         {"labtime", {520, 0, 220, 33}},
+                                                         {"Labxq", {753, 0, 53, 33}},
+                                                         {"Shape1", {867, 1, 15, 15}},
+                                                         {"Label4", {900, 0, 80, 33}}}},
+                                           ScreenLayout{"At1280x1024",
+                                                        {1280, 1024},
+                                                        996,
+                                                        28,
+                                                        16.0,
+                                                        {{"Picture1", {0, 0, 101, 38}},
+                                                         {"labtamsor", {200, 0, 310, 46}},
+                                                         {"labtime", {650, 0, 275, 44}},
+                                                         {"Labxq", {942, 0, 67, 44}},
+                                                         {"Shape1", {1083, 1, 18, 20}},
+                                                         {"Label4", {1125, 0, 100, 44}}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StatusBarMirror, TickShowsClockWeekdayAndLinkState) {
+    ShellWindow w;
+    w.window.start(kDesignScreen);
+    w.window.supervisionTick();
+    EXPECT_EQ(child<QLabel>(w.window, "labtime")->text(),
+              QStringLiteral("2024年01月06日 09时05分"));
+    auto* weekday = child<QLabel>(w.window, "Labxq");
+    EXPECT_EQ(weekday->text(), QStringLiteral("星期六"));
+    EXPECT_EQ(shell::foreColour(weekday), QColor(0x4D, 0xFB, 0x67));
+    auto* link = child<QLabel>(w.window, "Label4");
+    EXPECT_EQ(link->text(), QStringLiteral("通信正常"));
+    EXPECT_EQ(link->accessibleName(), QStringLiteral("通信正常"));
+    for (int i = 0; i < 6; ++i) w.window.supervisionTick();
+    EXPECT_EQ(link->text(), QStringLiteral("通信中断"));
+    EXPECT_EQ(shell::foreColour(link), QColor(0xFF, 0x00, 0x00));
+
+    auto* circle = child<shell::LinkCircle>(w.window, "Shape1");
+    EXPECT_EQ(circle->fill(), QColor(Qt::white));
+    w.state.heartbeatToggle = 1;
+    w.window.supervisionTick();
+    EXPECT_EQ(circle->fill(), QColor(0xFF, 0x80, 0x00));
+}
+
+TEST(StatusBarMirror, CircleIsDrawnWithItsFillAndGreenBorder) {
+    shell::LinkCircle circle;
+    circle.resize(30, 30);
+    circle.setFill(QColor(0x00, 0xFF, 0x00));
+    const QImage image = circle.grab().toImage();
+    EXPECT_EQ(image.pixelColor(15, 15), QColor(0x00, 0xFF, 0x00));
+    EXPECT_EQ(image.pixelColor(15, 0), QColor(0x00, 0x80, 0x00));
+}
+
+TEST(MainWindowHost, UnregisteredScreenOpensANamedPlaceholderAtTheTopLeft) {
+    ShellWindow w;
+    w.window.start(kDesignScreen);
+    w.window.show();
+    QWidget* overview = w.window.showScreen(Screen::Overview);
+    ASSERT_NE(overview, nullptr);
+    EXPECT_EQ(overview->objectName(), QStringLiteral("fomf3"));
+    auto* sub = qobject_cast<QMdiSubWindow*>(overview->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->pos(), QPoint(0, 0));
+    EXPECT_EQ(sub->size(), overview->size());
+    EXPECT_TRUE(sub->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(w.window.clientArea()->activeSubWindow(), sub);
+}
+
+class CountingScreen : public QWidget {
+  public:
+    explicit CountingScreen(int* shows) : shows_(shows) {
+        setObjectName(QStringLiteral("fomf6"));
+        resize(300, 200);
+    }
+
+  protected:
+    void showEvent(QShowEvent*) override { ++*shows_; }
+
+  private:
+    int* shows_;
+};
+
+TEST(MainWindowHost, RegisteredScreenIsShownAgainOnEveryShowAndDestroyedOnUnload) {
+    ShellWindow w;
+    int shows = 0;
+    int built = 0;
+    w.window.registerScreen(Screen::CallRecords, [&] {
+        ++built;
+        return new CountingScreen(&shows);
+    });
+    w.window.start(kDesignScreen);
+    w.window.show();
+    QPointer<QWidget> screen = w.window.showScreen(Screen::CallRecords);
+    w.window.showScreen(Screen::CallRecords);
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(shows, 2);
+    EXPECT_EQ(screen->parentWidget()->size(), QSize(300, 200));
+
+    w.window.hideScreen(Screen::CallRecords);
+    EXPECT_FALSE(screen->isVisible());
+    EXPECT_EQ(w.window.loadedScreen(Screen::CallRecords), screen.data());
+
+    w.window.unloadScreens({Screen::CallRecords, Screen::ZoneEditor});
+    EXPECT_EQ(w.window.loadedScreen(Screen::CallRecords), nullptr);
+    w.flushDeletes();
+    EXPECT_TRUE(screen.isNull());
+    w.window.showScreen(Screen::CallRecords);
+    EXPECT_EQ(built, 2);
+}
+
+TEST(MainWindowHost, MissedCallFromTheSwitchBringsTheListForward) {
+    ShellWindow w;
+    w.effects.setMissedCallPresenter([&] { w.window.showScreen(Screen::MissedCalls); });
+    w.window.start(kDesignScreen);
+    w.state.portRingingCaller[8] = QStringLiteral(" 01/06 09:05   8008");
+    w.fakePort()->feed(testing_support::hexBytes("F9 00 00 08 00 FF"));
+    w.window.linkTick();
+    ASSERT_NE(w.window.loadedScreen(Screen::MissedCalls), nullptr);
+    EXPECT_EQ(w.state.missedCount, 1);
+}
+
+TEST(MainWindowClose, EveryCloseRequestIsRefused) {
+    ShellWindow w;
+    w.window.start(kDesignScreen);
+    w.window.show();
+    EXPECT_FALSE(w.window.close());
+    EXPECT_TRUE(w.window.isVisible());
+    QCloseEvent event;
+    QCoreApplication::sendEvent(&w.window, &event);
+    EXPECT_FALSE(event.isAccepted());
+}
+
+class ExitDialogTest : public ::testing::Test {
+  protected:
+    ExitDialogTest() {
+        w.state.info.switchPassword = {1, 23, 45};
+        w.window.setEndAction([this] { ++ends; });
+        w.window.start(kDesignScreen);
+        w.window.showExitDialog();
+        dialog = w.window.exitDialog();
+    }
+    void enter(const QString& text) {
+        auto* box = child<QLineEdit>(*dialog, "Text1");
+        box->clear();
+        QTest::keyClicks(box, text);
+        QTest::mouseClick(child<QPushButton>(*dialog, "Command1"), Qt::LeftButton);
+    }
+
+    ShellWindow w;
+    int ends = 0;
+    QDialog* dialog = nullptr;
+};
+
+TEST_F(ExitDialogTest, LooksAsDesigned) {
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->objectName(), QStringLiteral("duihua4"));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("退出需输入密码"));
+    EXPECT_TRUE(dialog->isWindow());
+    EXPECT_FALSE(dialog->isModal());
+    EXPECT_EQ(dialog->size(), QSize(223, 143));
+    EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+    EXPECT_EQ(shell::backColour(dialog), QColor(0xC0, 0x40, 0x00));
+    auto* box = child<QLineEdit>(*dialog, "Text1");
+    EXPECT_EQ(box->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(box->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+    auto* button = child<QPushButton>(*dialog, "Command1");
+    EXPECT_EQ(button->text(), QStringLiteral("确  定"));
+    EXPECT_EQ(button->accessibleName(), QStringLiteral("确  定"));
+    w.window.showExitDialog();
+    EXPECT_EQ(w.window.exitDialog(), dialog);
+}
+
+TEST_F(ExitDialogTest, MaskedCharactersAreStars) {
+    auto* box = child<QLineEdit>(*dialog, "Text1");
+    QTest::keyClicks(box, QStringLiteral("12"));
+    EXPECT_EQ(box->displayText(), QStringLiteral("**"));
+}
+
+TEST_F(ExitDialogTest, RightPasswordWithLeadingZeroEndsTheProgram) {
+    enter(QStringLiteral("012345"));
+    EXPECT_EQ(ends, 1);
+}
+
+TEST_F(ExitDialogTest, AnythingElseOnlyEmptiesTheBox) {
+    for (const char* entry :
+         {"12345", "12345x", "1234a5", "+12345", "12.345", "012346", "12345 ", "0123456"}) {
+        SCOPED_TRACE(entry);
+        enter(QString::fromLatin1(entry));
+        EXPECT_TRUE(child<QLineEdit>(*dialog, "Text1")->text().isEmpty());
+        EXPECT_TRUE(dialog->isVisible());
+    }
+    EXPECT_EQ(ends, 0);
+}
+
+TEST_F(ExitDialogTest, PasswordIsReadAtEachTry) {
+    enter(QStringLiteral("123456"));
+    EXPECT_EQ(ends, 0);
+    w.state.info.switchPassword = {12, 34, 56};
+    enter(QStringLiteral("123456"));
+    EXPECT_EQ(ends, 1);
+}
+
+TEST(MainWindowEnd, DefaultEndClosesPortAndFilesAndQuits) {
+    ShellWindow w;
+    w.window.start(kDesignScreen);
+    ASSERT_TRUE(w.port->isOpen());
+    w.window.end();
+    EXPECT_FALSE(w.port->isOpen());
+    EXPECT_FALSE(w.callRecords.file().isOpen());
+    EXPECT_FALSE(w.names.file().isOpen());
+}
+
+}  // namespace
