@@ -97,9 +97,9 @@ void BM_ReceivePathMixedTraffic(benchmark::State& bench) {
         bench.SkipWithError("frames lost");
     bench.SetItemsProcessed(frames);
     bench.SetBytesProcessed(static_cast<std::int64_t>(stream.size()) * bench.iterations());
-    bench.counters["ns_per_frame"] =
-        benchmark::Counter(static_cast<double>(frames) / 1e9,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // An inverted rate prints as time per frame.
+    bench.counters["time_per_frame"] = benchmark::Counter(
+        static_cast<double>(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ReceivePathMixedTraffic);
 
