@@ -81,6 +81,29 @@ void printMonthToPdf(benchmark::State& state) {
 }
 BENCHMARK(printMonthToPdf)->Unit(benchmark::kMillisecond);
 
+void layoutAll(benchmark::State& state) {
+    RecordDir records;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (auto _ : state) {
+        const auto run = records::layoutPrintRun(records.file.readAll(), {}, now);
+        benchmark::DoNotOptimize(run.printed);
+    }
+}
+BENCHMARK(layoutAll)->Unit(benchmark::kMillisecond);
+
+void printAllToPdf(benchmark::State& state) {
+    RecordDir records;
+    const QString pdf = records.dir.filePath(QStringLiteral("all.pdf"));
+    const QDateTime now = QDateTime::currentDateTime();
+    for (auto _ : state) {
+        const auto run = records::layoutPrintRun(records.file.readAll(), {}, now);
+        platform::QtPrinter printer(pdf);
+        if (records::printRun(run, printer) != platform::PrintStatus::Ok)
+            state.SkipWithError("printing failed");
+    }
+}
+BENCHMARK(printAllToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void deleteMonth(benchmark::State& state) {
     const QByteArray bytes = recordBytes();
     records::PosixDeletionFileOps ops;

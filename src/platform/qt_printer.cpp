@@ -32,7 +32,7 @@ PrintStatus QtPrinter::begin() {
     printer_->setDocName(QStringLiteral("话单"));
     if (!painter_.begin(printer_.get())) {
         printer_.reset();
-        return pdfPath_.isEmpty() ? PrintStatus::NoPrinter : PrintStatus::Failed;
+        return PrintStatus::Failed;
     }
     return PrintStatus::Ok;
 }

@@ -80,13 +80,6 @@ void CallRecordScreen::buildLayout() {
     }
 }
 
-ConditionDialog* CallRecordScreen::openDialog(const ConditionDialogSpec& spec) const {
-    if (spec.name == queryDialogSpec().name) return query_;
-    if (spec.name == printDialogSpec().name) return print_;
-    if (spec.name == deletionDialogSpec().name) return deletion_;
-    return nullptr;
-}
-
 ConditionDialog* CallRecordScreen::showDialog(QPointer<ConditionDialog>& slot,
                                               const ConditionDialogSpec& spec) {
     if (!slot) slot = new ConditionDialog(spec, context_.scale(), this);

@@ -36,7 +36,6 @@ class CallRecordScreen final : public QWidget {
 
     QPlainTextEdit* list() const { return list_; }
     QGroupBox* frame() const { return frame_; }
-    ConditionDialog* openDialog(const ConditionDialogSpec& spec) const;
 
   private:
     void buildLayout();
