@@ -5,7 +5,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "record_query.h"
 
@@ -51,15 +53,18 @@ bool copyDurably(const QString& from, const QString& to) {
     return ok;
 }
 
-// The kept records exactly as they are on disk, so that bytes that do not decode survive too.
-QByteArray keptBytes(const store::CallRecordFile& file, const QString& year, const QString& month,
-                     DeletionResult& result) {
+// The kept records exactly as they are on disk, so that bytes that do not decode survive too;
+// nullopt when the file cannot be read whole.
+std::optional<QByteArray> keptBytes(const store::CallRecordFile& file, const QString& year,
+                                    const QString& month, DeletionResult& result) {
     constexpr int kLength = store::CallRecord::kLength;
     const qint64 count = file.callRecordCount() - 1;
-    QByteArray all;
-    if (QFile whole(file.path()); count > 0 && whole.open(QIODevice::ReadOnly))
-        all = whole.read(count * kLength);
-    if (all.size() < count * kLength) all.append(count * kLength - all.size(), ' ');
+    QFile whole(file.path());
+    if (!whole.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray all = whole.read(count * kLength);
+    // A half record at the end counts as a record (the count rounds); it is read as far as it goes.
+    if (all.size() < std::min(count * kLength, whole.size())) return std::nullopt;
+    all.append(count * kLength - all.size(), ' ');
     QByteArray kept;
     kept.reserve(all.size());
     for (qint64 n = 0; n < count; ++n) {
@@ -138,8 +143,8 @@ DeletionResult deleteMonth(store::CallRecordFile& file, const QString& year, con
                            DeletionFileOps& ops) {
     DeletionResult result;
     file.hold();
-    const QByteArray kept = keptBytes(file, year, month, result);
-    result.failedAt = rewrite(file, kept, ops);
+    const std::optional<QByteArray> kept = keptBytes(file, year, month, result);
+    result.failedAt = kept ? rewrite(file, *kept, ops) : DeletionStep::ReadRecords;
     if (!result.done() && ops.exists(file.tmpPath())) ops.remove(file.tmpPath());
     // Past this point the backup is another name of the file that stays in use: records
     // appended to it later would change the backup too.

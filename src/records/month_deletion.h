@@ -40,6 +40,7 @@ class PosixDeletionFileOps final : public DeletionFileOps {
 
 enum class DeletionStep {
     None,
+    ReadRecords,
     ClearTemporary,
     WriteTemporary,
     ClearBackup,

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -167,6 +168,21 @@ TEST_F(MonthDeletion, OlderBackupThatCannotBeRemovedStopsBeforeAnythingChanges) 
     EXPECT_EQ(readBytes(file.path()), original);
     EXPECT_FALSE(QFile::exists(file.tmpPath()));
     EXPECT_EQ(file.callRecordCount(), 6);
+}
+
+TEST_F(MonthDeletion, UnreadableFileIsNeverRewritten) {
+    // A directory cannot be read as a file, even by root: reading fails however the test runs.
+    file.close();
+    const QString moved = dir.filePath("moved.dat");
+    ASSERT_TRUE(QFile::rename(file.path(), moved));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("huadan.dat"));
+
+    const auto result = records::deleteMonth(file, "2017", "7", posix);
+
+    EXPECT_EQ(result.failedAt, DeletionStep::ReadRecords);
+    EXPECT_FALSE(QFile::exists(file.tmpPath()));
+    EXPECT_FALSE(QFile::exists(file.bakPath()));
+    EXPECT_TRUE(QFileInfo(file.path()).isDir());
 }
 
 TEST_F(MonthDeletion, RecordsAppendedDuringTheRewriteFollowTheKeptOnes) {
