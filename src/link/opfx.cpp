@@ -187,7 +187,10 @@ void Opfx::numberPorts() {
 
 void Opfx::slotConfig(const std::uint8_t* f) {
     if (state_.readProgress == 0) state_.readProgressText.clear();
-    if (state_.readProgress % 5 == 0) state_.readProgressText += QLatin1Char('>');
+    // The count stops at 255, a multiple of 5: without the bound every later frame would add a
+    // mark.
+    if (state_.readProgress % 5 == 0 && state_.readProgress < 255)
+        state_.readProgressText += QLatin1Char('>');
     if (state_.readProgress < 255) ++state_.readProgress;
     int s = f[1] - 8;
     if (s < 0) s = 63;

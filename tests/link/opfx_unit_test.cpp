@@ -119,8 +119,10 @@ TEST(SlotConfig, CountsProgressAndMapsSlotNumbers) {
     c.receiveFrame(slotFrame(72, 19));  // beyond the table: counted, otherwise ignored
     EXPECT_EQ(c.state.readProgress, 3);
     c.state.readProgress = 255;
-    c.receiveFrame(slotFrame(9, 17));
+    const QString marks = c.state.readProgressText;
+    for (int i = 0; i < 10; ++i) c.receiveFrame(slotFrame(9, 17));
     EXPECT_EQ(c.state.readProgress, 255);
+    EXPECT_EQ(c.state.readProgressText, marks);  // the marks stop growing with the count
 }
 
 struct PortStateCase {
