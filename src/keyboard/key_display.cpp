@@ -6,8 +6,6 @@ namespace {
 
 constexpr int kStateCodeMask = 0x0F;
 constexpr int kOpenTestLampBit = 0x01;
-constexpr int kOverviewKey = 6;
-constexpr int kExtensionTestKey = 5;
 
 const QChar kLineBreak = QLatin1Char('\r');
 
@@ -65,7 +63,7 @@ QString keyCaption(const QString& name, const QString& secondLine) {
 }
 
 FunctionKeyAction functionKeyAction(int key, int functionKeyLamps) {
-    if (key == kOverviewKey) return FunctionKeyAction::OpenOverview;
+    if (key == kSystemManagementKey) return FunctionKeyAction::OpenOverview;
     if (key == kExtensionTestKey && (functionKeyLamps & kOpenTestLampBit) != 0) {
         return FunctionKeyAction::OpenExtensionTest;
     }

@@ -15,6 +15,9 @@ using switchlink::Rgb;
 constexpr int kKeysPerPage = 80;
 constexpr int kPageCount = 6;
 constexpr int kFunctionKeyCount = 8;
+// "系统管理" sits in the system management area; "测分机" may open the extension test.
+constexpr int kSystemManagementKey = 6;
+constexpr int kExtensionTestKey = 5;
 
 constexpr Rgb kIdleKey = 0x9FADBD;
 constexpr Rgb kBusyKey = 0x80FF80;

@@ -32,7 +32,6 @@ constexpr std::array<int, 10> kRowTops = {840,  1575, 2310, 3030, 3765,
 constexpr std::array<int, kPageCount> kPageButtonLefts = {140, 1841, 3542, 5243, 6944, 8645};
 constexpr std::array<int, kFunctionKeyCount> kFunctionKeyLefts = {600,  2318, 4022, 5726,
                                                                   9134, 7430, 0,    10842};
-constexpr int kOverviewKey = 6;
 
 // Design place of port key k; two keys of the first column sit a little lower than their row.
 Twips keyPlace(int key) {
@@ -146,7 +145,7 @@ void KeyboardScreen::buildFunctionKeys() {
     shell::addFrame(this, QStringLiteral("Frame2"), QStringLiteral(" 功能区 "),
                     {497, 9240, 11905, 898}, scale_, kPlainFont, kScreenBack);
     for (int i = 0; i < kFunctionKeyCount; ++i) {
-        if (i == kOverviewKey) continue;  // sits in the system management area
+        if (i == kSystemManagementKey) continue;  // sits in the system management area
         QPushButton* key = shell::addButton(
             this, shell::arrayName(QStringLiteral("gnj"), i), kFunctionKeyTexts[i],
             {kFunctionKeyLefts[i], 9510, 1378, 479}, scale_, kBoldFont, kButtonGrey);
@@ -200,11 +199,13 @@ void KeyboardScreen::buildSystemArea() {
     connect(missed, &QPushButton::clicked, this,
             [this] { context_.screens.showScreen(shell::Screen::MissedCalls); });
 
-    QPushButton* overview = shell::addButton(
-        frame, shell::arrayName(QStringLiteral("gnj"), kOverviewKey),
-        kFunctionKeyTexts[kOverviewKey], {480, 1020, 1400, 480}, scale_, kBoldFont, kButtonGrey);
-    connect(overview, &QPushButton::clicked, this, [this] { pressFunctionKey(kOverviewKey); });
-    functionKeys_[kOverviewKey] = overview;
+    QPushButton* overview =
+        shell::addButton(frame, shell::arrayName(QStringLiteral("gnj"), kSystemManagementKey),
+                         kFunctionKeyTexts[kSystemManagementKey], {480, 1020, 1400, 480}, scale_,
+                         kBoldFont, kButtonGrey);
+    connect(overview, &QPushButton::clicked, this,
+            [this] { pressFunctionKey(kSystemManagementKey); });
+    functionKeys_[kSystemManagementKey] = overview;
 
     ringButton_ =
         shell::addButton(frame, QStringLiteral("Command5"), QString(), {480, 1680, 1400, 480},
