@@ -33,9 +33,10 @@ struct SystemInfo {
     std::array<int, 9> directionCodeHigh{};  // index 1..8
     std::array<int, 9> directionCodeLow{};   // index 1..8
     std::array<int, 9> hValue{};             // index 1..8
-    // Three two-digit parts; -1 marks a part whose packed byte held a digit above 9 and so can
-    // never be typed.
-    std::array<int, 3> switchPassword{};
+    // Three two-digit parts; -1 marks a part that can never be typed: one whose packed byte held a
+    // digit above 9, and every part until the switch has reported its password, so that no entry
+    // opens anything before then.
+    std::array<int, 3> switchPassword{-1, -1, -1};
 };
 
 // One of the seven call-display lines of the main window; line 6 always stays empty.

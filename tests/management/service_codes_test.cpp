@@ -1,6 +1,8 @@
 // Service-code hashes in console.ini, their provisioning from standard input, and the access rule.
 #include <gtest/gtest.h>
 
+#include "link/switch_state.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -90,6 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
         AccessCase{"TwoOfThreePairs", "071524", {7, 15, 23}, AccessOutcome::Refused},
         AccessCase{"FirstPairWrong", "081523", {7, 15, 23}, AccessOutcome::Refused},
         AccessCase{"UntypeablePart", "079923", {7, -1, 23}, AccessOutcome::Refused},
+        AccessCase{"BeforeTheSwitchReportedItsPassword", "000000", switchlink::SystemInfo{}.switchPassword,
+                   AccessOutcome::Refused},
         AccessCase{"IdentCode", "12345678901", {7, 15, 23}, AccessOutcome::IdentPanel},
         AccessCase{"ZoneCode", "98765432109", {7, 15, 23}, AccessOutcome::ZoneEditor},
         AccessCase{"ElevenOtherDigits", "12345678902", {7, 15, 23}, AccessOutcome::Refused},
