@@ -148,7 +148,7 @@ void MDIForm1::placeClient() {
 void MDIForm1::paintBackground() {
     if (background_.isNull()) return;
     // The picture sits at the top left on the blue ground, neither stretched nor tiled.
-    QPixmap ground(area_->viewport()->size().expandedTo(QSize(1, 1)));
+    QPixmap ground(area_->size().expandedTo(QSize(1, 1)));
     ground.fill(kClientBlue);
     QPainter painter(&ground);
     painter.drawPixmap(0, 0, background_);

@@ -2,7 +2,9 @@
 // close, exit dialog.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -95,6 +97,31 @@ TEST(MainWindowStartup, UnwritableDataDirectoryRunsWithARedWarning) {
     EXPECT_NE(w.window.loadedScreen(Screen::Keyboard), nullptr);
     w.window.supervisionTick();
     EXPECT_EQ(warning->text(), QStringLiteral("数据文件无法写入"));
+}
+
+TEST(MainWindowStartup, BackgroundPictureFromTheWorkingDirectorySitsTopLeftOnBlue) {
+    ShellWindow w;
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(w.temp.path()));
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(QColor(0xFF, 0x00, 0x00));
+    ASSERT_TRUE(picture.save(QStringLiteral("pic.jpg"), "JPG", 100));
+    w.window.start(kDesignScreen);
+    QDir::setCurrent(previous);
+    w.window.show();
+    const QImage ground = w.window.clientArea()->background().texture().toImage();
+    ASSERT_FALSE(ground.isNull());
+    const QColor inside = ground.pixelColor(20, 15);
+    EXPECT_GT(inside.red(), 240);
+    EXPECT_LT(inside.blue(), 20);
+    EXPECT_EQ(ground.pixelColor(200, 200), QColor(0x00, 0x00, 0xFF));
+}
+
+TEST(MainWindowStartup, WithoutPictureTheClientAreaIsPlainBlue) {
+    ShellWindow w;
+    w.window.start(kDesignScreen);
+    EXPECT_EQ(w.window.clientArea()->background().color(), QColor(0x00, 0x00, 0xFF));
+    EXPECT_TRUE(w.window.clientArea()->background().texture().isNull());
 }
 
 class PortStatusOverPty : public ::testing::Test {

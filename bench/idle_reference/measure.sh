@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Idle CPU and resident memory of the console (after a read of the switch) and of the bare Qt reference program,
+# side by side in one run under one 1024x768 virtual display, each with its own simulator sending the heartbeat.
+# Fails when the console needs more than 1.5 times the reference's CPU or memory.
+#   bench/idle_reference/measure.sh    BUILD_DIR (default build), BENCH_SECONDS (60)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+BUILD_DIR=$(realpath -m "${BUILD_DIR:-build}")
+BENCH_SECONDS=${BENCH_SECONDS:-60}
+export BUILD_DIR BENCH_SECONDS
+BIN=$BUILD_DIR/bin
+. bench/shell/idle_lib.sh
+
+if [ "${1:-}" != "--inside-virtual-display" ]; then
+  for p in dispatch-console switch-sim idle-reference; do
+    [ -x "$BIN/$p" ] || { echo "build first: $BIN/$p is missing" >&2; exit 1; }
+  done
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside-virtual-display
+fi
+export QT_QPA_PLATFORM=xcb
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+launch_sim "$work" console-sim
+pids+=("$SIM_PID")
+console_fd=$SIM_FD
+console_device=$SIM_DEVICE
+launch_sim "$work" reference-sim
+pids+=("$SIM_PID")
+
+start_console "$work/data" "$console_device"
+pids+=("$CONSOLE_PID")
+"$BIN/idle-reference" "$SIM_DEVICE" 2>"$work/reference.err" &
+reference=$!
+pids+=("$reference")
+
+read_answer_commands >&"$console_fd"
+sleep 10  # the read answer at the line rate, one frame a link tick
+
+c0=$(cpu_ticks "$CONSOLE_PID")
+r0=$(cpu_ticks "$reference")
+sleep "$BENCH_SECONDS"
+c1=$(cpu_ticks "$CONSOLE_PID")
+r1=$(cpu_ticks "$reference")
+crss=$(rss_kb "$CONSOLE_PID")
+rrss=$(rss_kb "$reference")
+canon=$(anon_kb "$CONSOLE_PID")
+ranon=$(anon_kb "$reference")
+
+ccpu=$(cpu_percent $((c1 - c0)) "$BENCH_SECONDS")
+rcpu=$(cpu_percent $((r1 - r0)) "$BENCH_SECONDS")
+printf 'idle over %s s        %10s %12s %16s\n' "$BENCH_SECONDS" "CPU %" "resident kB" "of it private kB"
+printf '  console            %10s %12s %16s\n' "$ccpu" "$crss" "$canon"
+printf '  reference          %10s %12s %16s\n' "$rcpu" "$rrss" "$ranon"
+# A tick of CPU time is the resolution: compare with one tick of slack.
+verdict=$(awk -v c=$((c1 - c0)) -v r=$((r1 - r0)) -v cm="$crss" -v rm="$rrss" 'BEGIN {
+  cpu = (c <= 1.5 * r + 1); mem = (cm <= 1.5 * rm)
+  printf "cpu ratio %.2f (%s), memory ratio %.2f (%s)\n", (r > 0 ? c / r : 0), cpu ? "within 1.5x" : "OVER 1.5x",
+         cm / rm, mem ? "within 1.5x" : "OVER 1.5x"
+  exit !(cpu && mem) }') && ok=0 || ok=1
+echo "$verdict"
+exit $ok

@@ -1,0 +1,68 @@
+# Helpers for the idle and start-up measurements: the simulator on a pseudo-terminal, CPU and memory from /proc.
+# Sourced by bench/startup_idle.sh and bench/idle_reference/measure.sh.
+
+# launch_sim DIR NAME [switch-sim options...]: starts the simulator reading commands from a fifo. Sets SIM_PID,
+# SIM_DEVICE (the console side of its line) and SIM_FD (write stdin commands there).
+launch_sim() {
+  local dir=$1 name=$2
+  shift 2
+  mkfifo "$dir/$name.in"
+  "$BIN/switch-sim" "$@" <"$dir/$name.in" >"$dir/$name.out" 2>"$dir/$name.err" &
+  SIM_PID=$!
+  exec {SIM_FD}>"$dir/$name.in"
+  SIM_DEVICE=""
+  for _ in $(seq 1 100); do
+    SIM_DEVICE=$(sed -n '1s/^console-side: //p' "$dir/$name.out" 2>/dev/null || true)
+    [ -n "$SIM_DEVICE" ] && return 0
+    sleep 0.05
+  done
+  echo "switch-sim did not start: $(cat "$dir/$name.err")" >&2
+  return 1
+}
+
+# start_console DATA_DIR DEVICE: console.ini port1 = DEVICE, starts the console reporting when it is ready.
+# Sets CONSOLE_PID and READY_MS (its own figure) and WALL_MS (from launch, measured here).
+start_console() {
+  local data=$1 device=$2
+  mkdir -p "$data"
+  printf '[serial]\nport1=%s\n' "$device" >"$data/console.ini"
+  local t0
+  t0=$(date +%s%N)
+  (cd "$BIN" && CONSOLE_READY_REPORT=1 exec ./dispatch-console --data-dir "$data" 2>"$data/console.err") &
+  CONSOLE_PID=$!
+  READY_MS=""
+  for _ in $(seq 1 3000); do
+    READY_MS=$(sed -n 's/^ready //p' "$data/console.err" 2>/dev/null || true)
+    [ -n "$READY_MS" ] && break
+    sleep 0.01
+  done
+  WALL_MS=$(( ($(date +%s%N) - t0) / 1000000 ))
+  [ -n "$READY_MS" ] || { echo "the console did not get ready: $(cat "$data/console.err")" >&2; return 1; }
+}
+
+# The switch's answer to a read: 64 slot frames (40 extension boards, 4 loop trunk boards) and the system frame.
+read_answer_commands() {
+  local slot type
+  for slot in $(seq 8 71); do
+    type=00
+    [ "$slot" -lt 48 ] && type=11
+    [ "$slot" -ge 48 ] && [ "$slot" -lt 52 ] && type=13
+    printf 'send F8 %02X %s 00 00 00 00 00 00 00 00 FF\n' "$slot" "$type"
+  done
+  printf 'send F7 00 08 0A %s12 34 56 FF\n' "$(printf '00 %.0s' $(seq 4 24))"
+}
+
+# CPU time of a process in clock ticks (user + system).
+cpu_ticks() {
+  local stat
+  stat=$(cat "/proc/$1/stat")
+  stat=${stat##*) }
+  awk '{ print $12 + $13 }' <<<"$stat"
+}
+
+rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
+anon_kb() { awk '/^RssAnon:/ { print $2 }' "/proc/$1/status"; }
+hwm_kb() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
+
+# percent CPU from a tick delta over seconds
+cpu_percent() { awk -v t="$1" -v s="$2" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f", t / hz / s * 100 }'; }

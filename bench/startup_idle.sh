@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Start-up time of the console to its first shown keyboard (over several starts), then its idle CPU and resident
+# memory over a quiet period with the simulator's heartbeat, after a read of the switch. Under a 1024x768 virtual display.
+#   bench/startup_idle.sh         BUILD_DIR (default build), BENCH_SECONDS (60), BENCH_STARTS (5)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=$(realpath -m "${BUILD_DIR:-build}")
+export BUILD_DIR
+BENCH_SECONDS=${BENCH_SECONDS:-60}
+BENCH_STARTS=${BENCH_STARTS:-5}
+export BENCH_SECONDS BENCH_STARTS
+BIN=$BUILD_DIR/bin
+. bench/shell/idle_lib.sh
+
+if [ "${1:-}" != "--inside-virtual-display" ]; then
+  for p in dispatch-console switch-sim; do
+    [ -x "$BIN/$p" ] || { echo "build first: $BIN/$p is missing" >&2; exit 1; }
+  done
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside-virtual-display
+fi
+export QT_QPA_PLATFORM=xcb
+
+work=$(mktemp -d)
+CONSOLE_PID=""
+SIM_PID=""
+cleanup() {
+  for p in $CONSOLE_PID $SIM_PID; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+launch_sim "$work" sim
+
+echo "start-up to the first shown keyboard (ms): own figure / from launch"
+own=()
+for run in $(seq 1 "$BENCH_STARTS"); do
+  start_console "$work/data" "$SIM_DEVICE"
+  echo "  run $run: $READY_MS / $WALL_MS"
+  own+=("$WALL_MS")
+  kill "$CONSOLE_PID"
+  wait "$CONSOLE_PID" 2>/dev/null || true
+  CONSOLE_PID=""
+done
+median=$(printf '%s\n' "${own[@]}" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
+echo "  median from launch: $median ms"
+
+start_console "$work/data" "$SIM_DEVICE"
+read_answer_commands >&"$SIM_FD"
+sleep 10  # the read answer at the line rate, one frame a link tick
+t0=$(cpu_ticks "$CONSOLE_PID")
+sleep "$BENCH_SECONDS"
+t1=$(cpu_ticks "$CONSOLE_PID")
+echo "idle over $BENCH_SECONDS s with heartbeat, after a read:"
+echo "  CPU $(cpu_percent $((t1 - t0)) "$BENCH_SECONDS") %  ($((t1 - t0)) ticks)"
+echo "  resident $(rss_kb "$CONSOLE_PID") kB (peak $(hwm_kb "$CONSOLE_PID") kB)"
