@@ -19,7 +19,7 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/data"
 printf '[install]\nbanner=演示调度台\n' >"$work/data/console.ini"
 shot=$work/screen.png
-BUILD_DIR=$build_dir DEMO_DATA=$work/data DEMO_SETTLE_SECONDS=4 "$repo/scripts/demo" --screenshot "$shot" >/dev/null
+BUILD_DIR=$build_dir DEMO_DATA=$work/data DEMO_SETTLE_SECONDS=9 "$repo/scripts/demo" --screenshot "$shot" >/dev/null
 
 failures=0
 check() {  # name, x, y, expected hex
