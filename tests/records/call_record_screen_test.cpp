@@ -287,14 +287,16 @@ TEST_F(ScreenTest, DeletionNoKeepsEveryRecord) {
 TEST_F(ScreenTest, RecordsWrittenWhileTheQuestionIsOpenStay) {
     const auto all = recordsOfMonths(kExampleMonths);
     load(all);
-    const auto late = sampleRecord("2299", "2300", "2017-07-30 23:59:00");
+    const auto late = sampleRecord("2299", "2300", "2017-09-30 23:59:00");
     prompter->whileAsking = [&] { console.callRecords.append(late); };
 
     confirmDialog("Command3", "duihua3", {"2017", "7"});
 
-    // The rewrite looks at the file after the answer, so the late July record goes too.
-    EXPECT_EQ(readBytes(console.callRecords.path()), all[0].toBytes() + all[3].toBytes());
+    // The rewrite reads the file after the answer, so the record written meanwhile is kept.
+    EXPECT_EQ(readBytes(console.callRecords.path()),
+              all[0].toBytes() + all[3].toBytes() + late.toBytes());
     EXPECT_EQ(readBytes(console.callRecords.bakPath()), fileBytes(all) + late.toBytes());
+    EXPECT_EQ(console.callRecords.callRecordCount(), 4);
 }
 
 // A file layer whose every backup step fails.
