@@ -30,6 +30,7 @@ PrintStatus QtPrinter::begin() {
         printer_->setOutputFileName(pdfPath_);
     }
     printer_->setDocName(QStringLiteral("话单"));
+    metrics_.reset();
     if (!painter_.begin(printer_.get())) {
         printer_.reset();
         return PrintStatus::Failed;
@@ -37,7 +38,10 @@ PrintStatus QtPrinter::begin() {
     return PrintStatus::Ok;
 }
 
-bool QtPrinter::newPage() { return printer_ && painter_.isActive() && printer_->newPage(); }
+bool QtPrinter::newPage() {
+    metrics_.reset();
+    return printer_ && painter_.isActive() && printer_->newPage();
+}
 
 double QtPrinter::toDevice(int twips) const {
     return twips * printer_->resolution() / kTwipsPerInch;
@@ -45,12 +49,16 @@ double QtPrinter::toDevice(int twips) const {
 
 void QtPrinter::drawText(int xTwips, int yTwips, const PrintFont& font, const QString& text) {
     if (!painter_.isActive()) return;
-    QFont face(kPrintFamily);
-    face.setPointSizeF(font.points);
-    face.setBold(font.bold);
-    face.setUnderline(font.underline);
-    painter_.setFont(face);
-    const QFontMetricsF metrics(face, painter_.device());
+    if (!(font == currentFont_) || !metrics_) {
+        QFont face(kPrintFamily);
+        face.setPointSizeF(font.points);
+        face.setBold(font.bold);
+        face.setUnderline(font.underline);
+        painter_.setFont(face);
+        metrics_.emplace(face, painter_.device());
+        currentFont_ = font;
+    }
+    const QFontMetricsF& metrics = *metrics_;
     // Tabs are expanded here: each piece starts at the next tab stop after the one before.
     const double left = toDevice(xTwips);
     const double top = toDevice(yTwips) + metrics.ascent();

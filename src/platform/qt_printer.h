@@ -2,10 +2,12 @@
 #pragma once
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPrinter>
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "print_target.h"
 
@@ -31,6 +33,9 @@ class QtPrinter final : public PrintTarget {
     QString pdfPath_;
     std::unique_ptr<QPrinter> printer_;
     QPainter painter_;
+    // The font last set on the painter; lines mostly share one.
+    PrintFont currentFont_;
+    std::optional<QFontMetricsF> metrics_;
 };
 
 }  // namespace platform
