@@ -43,6 +43,8 @@ MDIForm1::MDIForm1(const MainWindowParts& parts, QWidget* parent)
     linkTimer_->setObjectName(QStringLiteral("Timer3"));
     linkTimer_->setInterval(kLinkTickMs);
     connect(linkTimer_, &QTimer::timeout, this, &MDIForm1::linkTick);
+    connect(&parts_.link.port(), &platform::SerialPort::bytesReceived, this,
+            &MDIForm1::wakeLinkTimer);
     supervisionTimer_->setObjectName(QStringLiteral("Timer1"));
     supervisionTimer_->setInterval(kSupervisionTickMs);
     connect(supervisionTimer_, &QTimer::timeout, this, &MDIForm1::supervisionTick);
@@ -123,7 +125,19 @@ void MDIForm1::end() {
     if (end_) end_();
 }
 
-void MDIForm1::linkTick() { parts_.link.tick(); }
+void MDIForm1::linkTick() {
+    parts_.link.tick();
+    // Nothing left to cut: rest until the port brings bytes (see wakeLinkTimer), instead of waking
+    // the program twenty times a second for an empty ring.
+    if (parts_.link.ring().isEmpty() && parts_.link.port().bytesAvailable() == 0)
+        linkTimer_->stop();
+}
+
+bool MDIForm1::linkTimerRunning() const { return linkTimer_->isActive(); }
+
+void MDIForm1::wakeLinkTimer() {
+    if (!linkTimer_->isActive()) linkTimer_->start();
+}
 
 void MDIForm1::supervisionTick() {
     parts_.supervision.tick(parts_.clock.now());

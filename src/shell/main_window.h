@@ -63,13 +63,15 @@ class MDIForm1 final : public QMainWindow, public ScreenHost, public ScreenRegis
     void setEndAction(std::function<void()> end) { end_ = std::move(end); }
     void end();
 
-    // The two timer ticks, callable directly.
+    // The two timer ticks, callable directly. The link tick runs every 50 ms while bytes wait in
+    // the ring or at the port, and pauses while there are none.
     void linkTick();
     void supervisionTick();
 
     // Whether start-up could open the data files for writing.
     bool filesWritable() const { return filesWritable_; }
     StatusStrip* statusStrip() const { return strip_; }
+    bool linkTimerRunning() const;
     QMdiArea* clientArea() const { return area_; }
 
     // ScreenRegistry
@@ -87,6 +89,7 @@ class MDIForm1 final : public QMainWindow, public ScreenHost, public ScreenRegis
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void wakeLinkTimer();
     void openDataFiles();
     void openSerialPort();
     void placeClient();

@@ -330,6 +330,23 @@ TEST(MainWindowHost, MissedCallFromTheSwitchBringsTheListForward) {
     EXPECT_EQ(w.state.missedCount, 1);
 }
 
+TEST(MainWindowLink, LinkTickRunsWhileBytesWaitAndRestsOtherwise) {
+    ShellWindow w;
+    w.window.start(kDesignScreen);
+    w.window.linkTick();
+    EXPECT_FALSE(w.window.linkTimerRunning());
+
+    // Two frames arrive together: one is cut per tick, and the timer runs until both are done.
+    w.fakePort()->feed(testing_support::hexBytes("FD 00 00 00 00 FF F9 00 00 08 05 FF"));
+    EXPECT_TRUE(w.window.linkTimerRunning());
+    w.window.linkTick();
+    EXPECT_EQ(w.state.portState[8], 0);
+    EXPECT_TRUE(w.window.linkTimerRunning());
+    w.window.linkTick();
+    EXPECT_EQ(w.state.portState[8], 5);
+    EXPECT_FALSE(w.window.linkTimerRunning());
+}
+
 TEST(MainWindowClose, EveryCloseRequestIsRefused) {
     ShellWindow w;
     w.window.start(kDesignScreen);
