@@ -62,7 +62,12 @@ MDIForm1::MDIForm1(const MainWindowParts& parts, QWidget* parent)
     }
 }
 
-MDIForm1::~MDIForm1() = default;
+MDIForm1::~MDIForm1() {
+    // The screens go while the window's own members still exist.
+    client_->removeEventFilter(this);
+    loaded_.clear();
+    delete area_;
+}
 
 void MDIForm1::start(const QSize& screenPx) {
     switchlink::SwitchState& state = parts_.state;
@@ -198,8 +203,12 @@ QMdiSubWindow* MDIForm1::load(Screen screen) {
     sub->setWidget(widget);
     area_->addSubWindow(sub);
     sub->setGeometry(QRect(QPoint(0, 0), size));
-    // A screen that destroys itself takes its window along.
-    connect(widget, &QObject::destroyed, sub, [sub] { sub->deleteLater(); });
+    // A screen that destroys itself takes its window along; one being unloaded is no longer listed.
+    connect(widget, &QObject::destroyed, this, [this, screen, sub] {
+        if (loaded_.value(screen) != sub) return;
+        loaded_.remove(screen);
+        sub->deleteLater();
+    });
     loaded_[screen] = sub;
     return sub;
 }

@@ -319,6 +319,24 @@ TEST(MainWindowHost, RegisteredScreenIsShownAgainOnEveryShowAndDestroyedOnUnload
     EXPECT_EQ(built, 2);
 }
 
+TEST(MainWindowHost, ScreenThatDeletesItselfIsNoLongerLoaded) {
+    ShellWindow w;
+    w.window.registerScreen(Screen::ExtensionTest, [] {
+        auto* screen = new QWidget;
+        screen->setObjectName(QStringLiteral("fomf4"));
+        return screen;
+    });
+    w.window.start(kDesignScreen);
+    QPointer<QWidget> screen = w.window.showScreen(Screen::ExtensionTest);
+    QPointer<QWidget> frame = screen->parentWidget();
+    screen->deleteLater();
+    w.flushDeletes();
+    w.flushDeletes();
+    EXPECT_EQ(w.window.loadedScreen(Screen::ExtensionTest), nullptr);
+    EXPECT_TRUE(frame.isNull());
+    EXPECT_NE(w.window.showScreen(Screen::ExtensionTest), nullptr);
+}
+
 TEST(MainWindowHost, MissedCallFromTheSwitchBringsTheListForward) {
     ShellWindow w;
     w.effects.setMissedCallPresenter([&] { w.window.showScreen(Screen::MissedCalls); });
