@@ -81,13 +81,13 @@ KeyboardScreen::KeyboardScreen(shell::ConsoleContext& context, QWidget* parent)
                        kPlainFont);
     shell::setBackColour(this, kScreenBack);
 
-    buildHeader();
     buildKeys();
     buildPageControls();
     buildFunctionKeys();
     buildCallDisplay();
     buildLegend();
     buildSystemArea();
+    buildHeader();  // last, so the title stays in front of the key frame it overlaps
 
     model_.load();
     timer_.setParent(this);  // found by name like every other control
@@ -105,9 +105,10 @@ void KeyboardScreen::buildHeader() {
     auto* logo = new Logo(this);
     logo->setObjectName(QStringLiteral("Picture1"));
     shell::scaleLayout(logo, {4594, 5, 975, 549}, scale_);
+    // Centred across, drawn from the top: the label reaches below the top edge of the key frame.
     shell::addLabel(this, QStringLiteral("Label7"), QStringLiteral("RZM770多媒体调度平台"),
                     {5389, 80, 5535, 660}, scale_, kTitleFont,
-                    {kScreenBack, kWhite, false, Qt::AlignCenter});
+                    {kScreenBack, kWhite, false, Qt::AlignHCenter | Qt::AlignTop});
 }
 
 void KeyboardScreen::buildKeys() {

@@ -1,0 +1,67 @@
+// screen-gallery: renders every screen of the console, over a switch that has been read, into PNG
+// files for reviewing layouts without a switch or a display.
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QWidget>
+#include <cstdio>
+
+#include "keyboard/keyboard_screens.h"
+#include "management/management_screens.h"
+#include "ports/ports_screens.h"
+#include "records/records_screens.h"
+#include "support/console_fixture.h"
+
+namespace {
+
+// A switch as a read leaves it: extension boards, two trunk boards, one E&M board, a few states.
+void fillReadSwitch(switchlink::SwitchState& state) {
+    for (int s = 0; s < 61; ++s) state.slotType[s] = s < 40 ? 17 : s < 42 ? 19 : s == 42 ? 51 : 0;
+    for (int p = 0; p < 448; ++p) state.portCategory[p] = (p % 8) + 16 * (p % 3);
+    state.setNumberingDigits(0, 8, 10);
+    int trunk = 0;
+    for (int p = 0; p < 488; ++p) {
+        const int type = state.slotType[p / 8];
+        if (type == 17) state.portNumberText[p] = QString::number(state.numberBase + p);
+        if (type == 19)
+            state.portNumberText[p] = QStringLiteral("T-%1").arg(++trunk, 2, 10, QLatin1Char('0'));
+    }
+    state.portState[3] = 5;
+    state.portState[9] = 0x20;
+    state.portTestResult[5] = 1;
+    state.readProgressText = QStringLiteral(" 读数据完成");
+    state.info.switchPassword = {12, 34, 56};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    shell::installFontSubstitutions();
+    const QString outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
+    QDir().mkpath(outDir);
+
+    testing_support::ConsoleFixture console;
+    fillReadSwitch(console.state);
+    console.names.writeName(0, QStringLiteral("调度室"));
+    console.names.writeName(1, QStringLiteral("值班长"));
+    keyboard::registerScreens(console.screens, console.context);
+    management::registerScreens(console.screens, console.context);
+    ports::registerScreens(console.screens, console.context);
+    records::registerScreens(console.screens, console.context);
+
+    using shell::Screen;
+    for (Screen screen : {Screen::Keyboard, Screen::MissedCalls, Screen::Overview,
+                          Screen::SettingsHub, Screen::CategoryEditor, Screen::NameEditor,
+                          Screen::ZoneEditor, Screen::ExtensionTest, Screen::CallRecords}) {
+        QWidget* widget = console.screens.showScreen(screen);
+        if (!widget) continue;
+        app.processEvents();
+        const QString file =
+            QDir(outDir).filePath(shell::screenName(screen) + QStringLiteral(".png"));
+        widget->grab().save(file);
+        std::printf("%s\n", qPrintable(file));
+    }
+    return 0;
+}
