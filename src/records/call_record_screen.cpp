@@ -81,8 +81,8 @@ void CallRecordScreen::buildLayout() {
 }
 
 ConditionDialog* CallRecordScreen::showDialog(QPointer<ConditionDialog>& slot,
-                                              const ConditionDialogSpec& spec) {
-    if (!slot) slot = new ConditionDialog(spec, context_.scale(), this);
+                                              const ConditionDialogForm& form) {
+    if (!slot) slot = new ConditionDialog(form, context_.scale(), this);
     slot->show();
     slot->raise();
     slot->activateWindow();

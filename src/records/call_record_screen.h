@@ -39,7 +39,7 @@ class CallRecordScreen final : public QWidget {
 
   private:
     void buildLayout();
-    ConditionDialog* showDialog(QPointer<ConditionDialog>& slot, const ConditionDialogSpec& spec);
+    ConditionDialog* showDialog(QPointer<ConditionDialog>& slot, const ConditionDialogForm& form);
     void openQuery();
     void openPrint();
     void openDeletion();

@@ -30,33 +30,33 @@ QLineEdit* addBoxRow(QWidget* dialog, int row, const QString& box, const QString
 
 }  // namespace
 
-const ConditionDialogSpec& queryDialogSpec() {
-    static const ConditionDialogSpec spec{
+const ConditionDialogForm& queryDialogSpec() {
+    static const ConditionDialogForm form{
         QStringLiteral("duihua1"), QStringLiteral("选择查询条件"),
         QStringLiteral("某查询条件空缺时将忽略该条件，三项都空缺时查看全部话单。"), true};
-    return spec;
+    return form;
 }
 
-const ConditionDialogSpec& printDialogSpec() {
-    static const ConditionDialogSpec spec{
+const ConditionDialogForm& printDialogSpec() {
+    static const ConditionDialogForm form{
         QStringLiteral("duihua2"), QStringLiteral("选择打印条件"),
         QStringLiteral("某打印条件空缺时将忽略该条件，三项都空缺时打印全部话单。"), true};
-    return spec;
+    return form;
 }
 
-const ConditionDialogSpec& deletionDialogSpec() {
-    static const ConditionDialogSpec spec{QStringLiteral("duihua3"),
+const ConditionDialogForm& deletionDialogSpec() {
+    static const ConditionDialogForm form{QStringLiteral("duihua3"),
                                           QStringLiteral("选择删除时间段"),
                                           QStringLiteral("必须指定年月。"), false};
-    return spec;
+    return form;
 }
 
-ConditionDialog::ConditionDialog(const ConditionDialogSpec& spec, const shell::Scale& scale,
+ConditionDialog::ConditionDialog(const ConditionDialogForm& form, const shell::Scale& scale,
                                  QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint) {
-    setObjectName(spec.name);
-    setWindowTitle(spec.caption);
+    setObjectName(form.name);
+    setWindowTitle(form.caption);
     setAttribute(Qt::WA_DeleteOnClose);
     setFont(shell::scaledFont(kDialogFont, scale));
     year_ = addBoxRow(this, 0, QStringLiteral("Text1"), QStringLiteral("Label1"),
@@ -64,7 +64,7 @@ ConditionDialog::ConditionDialog(const ConditionDialogSpec& spec, const shell::S
     month_ = addBoxRow(this, 1, QStringLiteral("Text2"), QStringLiteral("Label2"),
                        QStringLiteral("月"), 2, scale);
     int rows = 2;
-    if (spec.callingBox) {
+    if (form.callingBox) {
         calling_ = addBoxRow(this, 2, QStringLiteral("Text3"), QStringLiteral("Label3"),
                              QStringLiteral("主叫号"), 0, scale);
         rows = 3;
@@ -73,7 +73,7 @@ ConditionDialog::ConditionDialog(const ConditionDialogSpec& spec, const shell::S
     auto* confirm = shell::addButton(
         this, QStringLiteral("Command1"), QStringLiteral("确定"),
         {kButtonSize.left, buttonTop, kButtonSize.width, kButtonSize.height}, scale, kDialogFont);
-    confirm->setToolTip(spec.toolTip);
+    confirm->setToolTip(form.toolTip);
     confirm->setDefault(true);
     connect(confirm, &QPushButton::clicked, this, &ConditionDialog::confirmed);
     setFixedSize(

@@ -13,21 +13,21 @@ class QPushButton;
 
 namespace records {
 
-struct ConditionDialogSpec {
+struct ConditionDialogForm {
     QString name;     // form name, also the objectName
     QString caption;  // window title
     QString toolTip;  // of the confirm button
     bool callingBox = true;
 };
 
-const ConditionDialogSpec& queryDialogSpec();
-const ConditionDialogSpec& printDialogSpec();
-const ConditionDialogSpec& deletionDialogSpec();
+const ConditionDialogForm& queryDialogSpec();
+const ConditionDialogForm& printDialogSpec();
+const ConditionDialogForm& deletionDialogSpec();
 
 class ConditionDialog final : public QDialog {
     Q_OBJECT
   public:
-    ConditionDialog(const ConditionDialogSpec& spec, const shell::Scale& scale, QWidget* parent);
+    ConditionDialog(const ConditionDialogForm& form, const shell::Scale& scale, QWidget* parent);
 
     QueryConditions conditions() const;
     // Writes the texts back into the boxes (the normalised month and calling number).
