@@ -65,12 +65,12 @@ void scaleLayout(QWidget* widget, const Twips& design, const Scale& scale) {
     widget->setGeometry(scaledRect(design, scale));
 }
 
-QFont scaledFont(const FontSpec& spec, const Scale& scale) {
-    QFont font(spec.family);
-    font.setPointSizeF(spec.points * scale.y);
-    font.setBold(spec.bold);
-    font.setUnderline(spec.underline);
-    return font;
+QFont scaledFont(const FontSpec& font, const Scale& scale) {
+    QFont result(font.family);
+    result.setPointSizeF(font.points * scale.y);
+    result.setBold(font.bold);
+    result.setUnderline(font.underline);
+    return result;
 }
 
 void scaleLayout(QWidget* widget, const Twips& design, const Scale& scale, const FontSpec& font) {

@@ -60,7 +60,7 @@ struct Look {
 QRect scaledRect(const Twips& design, const Scale& scale);
 void scaleLayout(QWidget* widget, const Twips& design, const Scale& scale);
 // Fonts follow the vertical factor.
-QFont scaledFont(const FontSpec& spec, const Scale& scale);
+QFont scaledFont(const FontSpec& font, const Scale& scale);
 void scaleLayout(QWidget* widget, const Twips& design, const Scale& scale, const FontSpec& font);
 
 // Maps the Chinese face names used by the screens onto installed fonts.

@@ -150,8 +150,8 @@ int main(int argc, char** argv) {
     out.flush();
 
     switchsim::Simulator sim(line, options, out);
-    for (const QString& spec : parser.values(scenario))
-        if (!sim.queueScenario(spec)) return fail(QStringLiteral("bad scenario: ") + spec);
+    for (const QString& request : parser.values(scenario))
+        if (!sim.queueScenario(request)) return fail(QStringLiteral("bad scenario: ") + request);
     QObject::connect(&sim, &switchsim::Simulator::finished, &app, &QCoreApplication::quit);
     sim.readCommandsFrom(fileno(stdin));
     sim.start();

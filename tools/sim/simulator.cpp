@@ -100,8 +100,8 @@ void Simulator::queueCommand(const QString& line) {
     run();
 }
 
-bool Simulator::queueScenario(const QString& spec) {
-    QStringList words = QString(spec).replace(u':', u' ').split(u' ', Qt::SkipEmptyParts);
+bool Simulator::queueScenario(const QString& request) {
+    QStringList words = QString(request).replace(u':', u' ').split(u' ', Qt::SkipEmptyParts);
     if (words.isEmpty()) return false;
     const QString name = words.takeFirst();
     const ParseResult parsed = scenarioSteps(name, words, scriptContext_);

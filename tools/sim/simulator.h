@@ -35,7 +35,7 @@ class Simulator : public QObject {
     // Queues the steps of one command; "ok" (or the error) is printed once they have run.
     void queueCommand(const QString& line);
     // Queues a scenario given on the command line ("flood 3" or "flood:3").
-    bool queueScenario(const QString& spec);
+    bool queueScenario(const QString& request);
     void start();
     void readCommandsFrom(int fd);
 
