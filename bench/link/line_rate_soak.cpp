@@ -1,0 +1,78 @@
+// line-rate-soak SIM [SECONDS]: the simulator floods state frames back to back at 2400 baud for
+// SECONDS (default 60) into the console's real link (serial port, 50 ms cut); prints frames sent,
+// cut and lost.
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTimer>
+#include <cstdio>
+
+#include "link/frame_link.h"
+#include "link/opfx.h"
+#include "platform/clock.h"
+#include "platform/qt_serial_port.h"
+
+namespace {
+
+class NoEffects final : public switchlink::OpfxEffects {
+  public:
+    void stopSound() override {}
+    void missedCallAdded() override {}
+    void numberingDigitsReceived(int, int, int) override {}
+    void callStartReplacesUnwrittenCall(int) override {}
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: line-rate-soak SWITCH_SIM [SECONDS]\n");
+        return 2;
+    }
+    const int seconds = argc > 2 ? std::atoi(argv[2]) : 60;
+
+    QProcess sim;
+    sim.start(QString::fromLocal8Bit(argv[1]),
+              {QStringLiteral("--heartbeat-ms"), QStringLiteral("0")});
+    if (!sim.waitForStarted() || !sim.waitForReadyRead(5000)) return 1;
+    const QString device =
+        QString::fromLocal8Bit(sim.readLine()).trimmed().section(QStringLiteral(": "), 1);
+
+    switchlink::SwitchState state;
+    platform::SystemClock clock;
+    NoEffects effects;
+    switchlink::Opfx opfx(state, clock, effects);
+    platform::QtSerialPort port;
+    switchlink::FrameLink link(port, opfx);
+    if (port.open(device, {}) != platform::OpenResult::Opened) return 1;
+
+    long cut = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] { cut += link.tick() ? 1 : 0; });
+    tick.start(switchlink::FrameLink::kCutIntervalMs);
+
+    QByteArray simOutput;
+    long sent = -1;
+    QObject::connect(&sim, &QProcess::readyReadStandardOutput, [&] {
+        simOutput += sim.readAllStandardOutput();
+        const qsizetype at = simOutput.indexOf("flood sent ");
+        if (at >= 0 && sent < 0) sent = simOutput.mid(at + 11).split(' ').front().toLong();
+    });
+    sim.write(QByteArray("scenario flood ") + QByteArray::number(seconds) + '\n');
+
+    // Done once the simulator has reported and everything it sent has been cut.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (sent >= 0 && link.ring().isEmpty() && port.bytesAvailable() == 0) app.quit();
+    });
+    watch.start(200);
+    QTimer::singleShot((seconds + 30) * 1000, &app, &QCoreApplication::quit);
+    app.exec();
+
+    sim.write("quit\n");
+    sim.waitForFinished(2000);
+    std::printf("seconds %d  frames sent %ld  frames cut %ld  lost %ld\n", seconds, sent, cut,
+                sent - cut);
+    return sent == cut ? 0 : 1;
+}
