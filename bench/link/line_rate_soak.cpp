@@ -2,6 +2,7 @@
 // SECONDS (default 60) into the console's real link (serial port, 50 ms cut); prints frames sent,
 // cut and lost.
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTimer>
 #include <cstdio>
@@ -54,10 +55,14 @@ int main(int argc, char** argv) {
 
     QByteArray simOutput;
     long sent = -1;
+    QElapsedTimer sinceFloodEnd;
     QObject::connect(&sim, &QProcess::readyReadStandardOutput, [&] {
         simOutput += sim.readAllStandardOutput();
         const qsizetype at = simOutput.indexOf("flood sent ");
-        if (at >= 0 && sent < 0) sent = simOutput.mid(at + 11).split(' ').front().toLong();
+        if (at >= 0 && sent < 0) {
+            sent = simOutput.mid(at + 11).split(' ').front().toLong();
+            sinceFloodEnd.start();
+        }
     });
     sim.write(QByteArray("scenario flood ") + QByteArray::number(seconds) + '\n');
 
@@ -67,7 +72,7 @@ int main(int argc, char** argv) {
         if (sent >= 0 && link.ring().isEmpty() && port.bytesAvailable() == 0) app.quit();
     });
     watch.start(200);
-    QTimer::singleShot((seconds + 30) * 1000, &app, &QCoreApplication::quit);
+    QTimer::singleShot((3 * seconds + 30) * 1000, &app, &QCoreApplication::quit);
     app.exec();
 
     sim.write("quit\n");
