@@ -77,7 +77,9 @@ int main(int argc, char** argv) {
 
     sim.write("quit\n");
     sim.waitForFinished(2000);
-    std::printf("seconds %d  frames sent %ld  frames cut %ld  lost %ld\n", seconds, sent, cut,
-                sent - cut);
+    std::printf(
+        "seconds %d  frames sent %ld  frames cut %ld  lost %ld  drained %.1f s after the flood\n",
+        seconds, sent, cut, sent - cut,
+        sinceFloodEnd.isValid() ? sinceFloodEnd.elapsed() / 1000.0 : -1.0);
     return sent == cut ? 0 : 1;
 }
