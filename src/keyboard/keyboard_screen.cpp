@@ -74,12 +74,8 @@ KeyboardScreen::KeyboardScreen(shell::ConsoleContext& context, QWidget* parent)
       context_(context),
       scale_(context.scale()),
       model_(context.state, context.names, *this) {
-    setObjectName(shell::screenName(shell::Screen::Keyboard));
-    setWindowTitle(QStringLiteral("键盘"));
-    setAttribute(Qt::WA_StyledBackground, true);
-    shell::scaleLayout(this, {0, 0, shell::kDesignWidth, shell::kScreenDesignHeight}, scale_,
-                       kPlainFont);
-    shell::setBackColour(this, kScreenBack);
+    shell::setUpScreen(this, shell::Screen::Keyboard, QStringLiteral("键盘"), scale_, kPlainFont,
+                       kScreenBack);
 
     buildKeys();
     buildPageControls();

@@ -20,10 +20,8 @@ const QColor kListBack(0x808080);
 MissedCallScreen::MissedCallScreen(shell::ConsoleContext& context, QWidget* parent)
     : QWidget(parent), context_(context) {
     const shell::Scale scale = context.scale();
-    setObjectName(shell::screenName(shell::Screen::MissedCalls));
-    setAttribute(Qt::WA_StyledBackground, true);
-    shell::scaleLayout(this, {0, 0, 4470, 8655}, scale, {});
-    shell::setBackColour(this, kListBack);
+    shell::setUpScreen(this, shell::Screen::MissedCalls, QString(), scale, shell::FontSpec{},
+                       kListBack, {0, 0, 4470, 8655});
 
     const QPalette system = QApplication::palette();
     const shell::Look entryLook{system.color(QPalette::Base), system.color(QPalette::Text), true,

@@ -13,7 +13,6 @@ namespace {
 
 using shell::FontSpec;
 using shell::Look;
-using shell::Twips;
 
 const QColor kScreenBack{0x72, 0xBF, 0xFE};
 const QColor kPanelBack{0x0F, 0x5A, 0x9F};
@@ -66,11 +65,8 @@ QString ringText(int ringNo) { return QString::number(ringNo) + QStringLiteral("
 OverviewScreen::OverviewScreen(shell::ConsoleContext& context, QWidget* parent)
     : QWidget(parent), context_(context) {
     const shell::Scale scale = context.scale();
-    setObjectName(QStringLiteral("fomf3"));
-    setWindowTitle(QStringLiteral("系统总览"));
-    setAttribute(Qt::WA_StyledBackground, true);
-    shell::scaleLayout(this, Twips{0, 0, shell::kDesignWidth, shell::kScreenDesignHeight}, scale);
-    shell::setBackColour(this, kScreenBack);
+    shell::setUpScreen(this, shell::Screen::Overview, QStringLiteral("系统总览"), scale,
+                       std::nullopt, kScreenBack);
 
     shell::addLabel(this, QStringLiteral("shejp"),
                     QStringLiteral("      选择串口  设定键盘号  选择铃声   "),

@@ -66,12 +66,8 @@ QString identTextProblem(const QString& text) {
 SettingsHub::SettingsHub(shell::ConsoleContext& context, QWidget* parent)
     : QWidget(parent), context_(context) {
     const shell::Scale scale = context.scale();
-    setObjectName(QStringLiteral("fomf7"));
-    setWindowTitle(QStringLiteral("设置"));
-    setAttribute(Qt::WA_StyledBackground, true);
-    shell::scaleLayout(this, {0, 0, shell::kDesignWidth, shell::kScreenDesignHeight}, scale,
-                       kScreenFont);
-    shell::setBackColour(this, kScreenBack);
+    shell::setUpScreen(this, shell::Screen::SettingsHub, QStringLiteral("设置"), scale, kScreenFont,
+                       kScreenBack);
     shell::addLabel(this, QStringLiteral("Label1"), QStringLiteral("系统管理"),
                     {6888, 480, 1584, 417}, scale, {shell::kSongTi, 14.25, true},
                     Look{kScreenBack, kWhite, false, Qt::AlignHCenter | Qt::AlignTop});

@@ -48,17 +48,14 @@ GridGeometry categoryGeometry() {
 CategoryEditor::CategoryEditor(shell::ConsoleContext& context, QWidget* parent)
     : QWidget(parent), context_(context) {
     const shell::Scale scale = context.scale();
-    setObjectName(shell::screenName(shell::Screen::CategoryEditor));
-    setWindowTitle(kTitle);
-    setAttribute(Qt::WA_StyledBackground, true);
-    shell::scaleLayout(this, {0, 0, shell::kDesignWidth, shell::kScreenDesignHeight}, scale,
-                       kScreenFont);
-    shell::setBackColour(this, kScreenBack);
+    shell::setUpScreen(this, shell::Screen::CategoryEditor, kTitle, scale, kScreenFont,
+                       kScreenBack);
 
     title_ = shell::addLabel(this, QStringLiteral("Label3"), kTitle + pageRangeText(0),
                              {5145, 360, 5200, 360}, scale, kTitleFont,
                              {{}, Qt::white, false, Qt::AlignCenter});
     grid_ = new PortGrid(this, categoryGeometry(), scale);
+    lushu_.emplace(*grid_, [this](int cell) { showSelected(cell); });
     connect(grid_, &PortGrid::cellClicked, this,
             [this](int cell) { setLushu(cellRegisterText(cell)); });
     buildBar();
@@ -117,24 +114,10 @@ void CategoryEditor::fillPage(Fill fill) {
     }
 }
 
-void CategoryEditor::setLushu(const QString& text) {
-    if (text == lushu_) return;
-    lushu_ = text;
-    selectionStep();
-}
-
-void CategoryEditor::selectionStep() {
-    const Selection selection = cellRegisterSelection(lushu_);
-    grid_->highlight(-1);
-    if (selection.cell < 0) return;
-    if (selection.rewound) {
-        setLushu(cellRegisterText(0));
-        return;
-    }
-    grid_->highlight(selection.cell);
-    const int port = grid_->portOf(selection.cell);
+void CategoryEditor::showSelected(int cell) {
+    const int port = grid_->portOf(cell);
     shell::setCaption(lubie_, context_.state.portNumberText[port]);
-    presetFor(selection.cell, port);
+    presetFor(cell, port);
 }
 
 // Lists are preset by field from the category byte the cell shows, so that values beyond the
@@ -181,15 +164,13 @@ void CategoryEditor::setBarMode(BarMode mode) {
 }
 
 void CategoryEditor::turnPage() {
-    const int page = pageAfterPaging(paging_->text());
+    const int page = turnTitledPage(title_, kTitle, paging_);
     grid_->setPage(page);
-    shell::setCaption(title_, kTitle + pageRangeText(page));
-    shell::setCaption(paging_, pagingCaption(page));
     fillPage(Fill::Paging);
 }
 
 void CategoryEditor::confirmExtension() {
-    const int cell = cellRegisterSelection(lushu_).cell;
+    const int cell = cellRegisterSelection(lushu_->text()).cell;
     const int userClass = chosenEntry(classList_);
     const int group = chosenEntry(groupList_);
     if (classList_->isHidden() || cell < 0 || userClass < 0 || group < 0) return;
@@ -197,7 +178,7 @@ void CategoryEditor::confirmExtension() {
 }
 
 void CategoryEditor::confirmTrunk() {
-    const int cell = cellRegisterSelection(lushu_).cell;
+    const int cell = cellRegisterSelection(lushu_->text()).cell;
     const int direction = chosenEntry(directionList_);
     const int dialling = chosenEntry(diallingList_);
     const int transfer = chosenEntry(transferList_);

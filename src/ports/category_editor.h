@@ -3,8 +3,10 @@
 
 #include <QWidget>
 #include <array>
+#include <optional>
 
 #include "grid_logic.h"
+#include "port_grid.h"
 #include "shell/console_context.h"
 
 class QLabel;
@@ -13,8 +15,6 @@ class QPushButton;
 
 namespace ports {
 
-class PortGrid;
-
 class CategoryEditor : public QWidget {
     Q_OBJECT
   public:
@@ -22,8 +22,8 @@ class CategoryEditor : public QWidget {
 
     // The selection register: 100 + the selected cell. Setting a different text runs the
     // selection step.
-    const QString& lushu() const { return lushu_; }
-    void setLushu(const QString& text);
+    const QString& lushu() const { return lushu_->text(); }
+    void setLushu(const QString& text) { lushu_->setText(text); }
 
     PortGrid& grid() { return *grid_; }
 
@@ -32,7 +32,7 @@ class CategoryEditor : public QWidget {
 
     void buildBar();
     void fillPage(Fill fill);
-    void selectionStep();
+    void showSelected(int cell);
     void presetFor(int cell, int port);
     void setBarMode(BarMode mode);
     void turnPage();
@@ -43,7 +43,7 @@ class CategoryEditor : public QWidget {
 
     shell::ConsoleContext& context_;
     PortGrid* grid_ = nullptr;
-    QString lushu_;
+    std::optional<CellRegister> lushu_;
     // The category each cell shows: read from the switch, or the one last sent for the port.
     std::array<int, kGridCells> shownCategory_{};
     QLabel* title_ = nullptr;

@@ -53,12 +53,7 @@ std::optional<QColor> testResultColour(int result) {
 ExtensionTest::ExtensionTest(shell::ConsoleContext& context, QWidget* parent)
     : QWidget(parent), context_(context) {
     const shell::Scale scale = context.scale();
-    setObjectName(shell::screenName(shell::Screen::ExtensionTest));
-    setWindowTitle(kTitle);
-    setAttribute(Qt::WA_StyledBackground, true);
-    shell::scaleLayout(this, {0, 0, shell::kDesignWidth, shell::kScreenDesignHeight}, scale,
-                       kScreenFont);
-    shell::setBackColour(this, kScreenBack);
+    shell::setUpScreen(this, shell::Screen::ExtensionTest, kTitle, scale, kScreenFont, kScreenBack);
 
     title_ = shell::addLabel(this, QStringLiteral("Label4"), kTitle + pageRangeText(0),
                              {6053, 360, 3255, 285}, scale, kTitleFont,
@@ -127,9 +122,7 @@ void ExtensionTest::testCell(int cell) {
 }
 
 void ExtensionTest::turnPage() {
-    testPage_ = pageAfterPaging(paging_->text());
-    shell::setCaption(title_, kTitle + pageRangeText(testPage_));
-    shell::setCaption(paging_, pagingCaption(testPage_));
+    testPage_ = turnTitledPage(title_, kTitle, paging_);
     showNumbers();
 }
 

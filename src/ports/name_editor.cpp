@@ -41,12 +41,7 @@ QString storedName(const QString& name) {
 NameEditor::NameEditor(shell::ConsoleContext& context, QWidget* parent)
     : QWidget(parent), context_(context) {
     const shell::Scale scale = context.scale();
-    setObjectName(shell::screenName(shell::Screen::NameEditor));
-    setWindowTitle(kTitle);
-    setAttribute(Qt::WA_StyledBackground, true);
-    shell::scaleLayout(this, {0, 0, shell::kDesignWidth, shell::kScreenDesignHeight}, scale,
-                       kScreenFont);
-    shell::setBackColour(this, kScreenBack);
+    shell::setUpScreen(this, shell::Screen::NameEditor, kTitle, scale, kScreenFont, kScreenBack);
 
     title_ = shell::addLabel(this, QStringLiteral("Label5"), kTitle + pageRangeText(0),
                              {5082, 200, 5200, 360}, scale, kTitleFont, kWhiteText);
@@ -128,10 +123,8 @@ void NameEditor::showPortNumber() {
 }
 
 void NameEditor::turnPage() {
-    const int page = pageAfterPaging(paging_->text());
+    const int page = turnTitledPage(title_, kTitle, paging_);
     grid_->setPage(page);
-    shell::setCaption(title_, kTitle + pageRangeText(page));
-    shell::setCaption(paging_, pagingCaption(page));
     fillPage();
     // The step runs even when cell 0 was already selected, so that the name box never keeps a
     // name of the other page.

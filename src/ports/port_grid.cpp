@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 
 namespace ports {
 
@@ -79,6 +80,31 @@ bool PortGrid::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+void CellRegister::setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    selectionStep();
+}
+
+void CellRegister::selectionStep() {
+    const Selection selection = cellRegisterSelection(text_);
+    grid_.highlight(-1);
+    if (selection.cell < 0) return;
+    if (selection.rewound) {
+        setText(cellRegisterText(0));
+        return;
+    }
+    grid_.highlight(selection.cell);
+    selected_(selection.cell);
+}
+
+int turnTitledPage(QLabel* title, const QString& screenTitle, QPushButton* paging) {
+    const int page = pageAfterPaging(paging->text());
+    shell::setCaption(title, screenTitle + pageRangeText(page));
+    shell::setCaption(paging, pagingCaption(page));
+    return page;
 }
 
 void makeChoiceList(QComboBox* combo, const QStringList& entries) {

@@ -5,11 +5,13 @@
 #include <QObject>
 #include <QVector>
 #include <array>
+#include <functional>
 
 #include "grid_logic.h"
 #include "shell/design.h"
 
 class QLabel;
+class QPushButton;
 class QComboBox;
 class QWidget;
 
@@ -71,6 +73,29 @@ class PortGrid : public QObject {
     int page_ = 0;
     int highlighted_ = -1;
 };
+
+// The selection register (`lushu`) of the category and zone editors: 100 + the selected cell.
+// Setting a different text runs the selection step: no cell is lit, then the cell the text names
+// is lit and handed to `selected`; a text past the page's cells rewinds the register to cell 0.
+class CellRegister {
+  public:
+    CellRegister(PortGrid& grid, std::function<void(int cell)> selected)
+        : grid_(grid), selected_(std::move(selected)) {}
+
+    const QString& text() const { return text_; }
+    void setText(const QString& text);
+
+  private:
+    void selectionStep();
+
+    PortGrid& grid_;
+    std::function<void(int cell)> selected_;
+    QString text_;
+};
+
+// Turns a grid screen to the page after the one its paging button names: the title shows the
+// screen's name and the page's port range, the button the page it leads to. Returns the page.
+int turnTitledPage(QLabel* title, const QString& screenTitle, QPushButton* paging);
 
 // Fills a drop-down list whose typed text is thrown away at once, so that only an entry chosen
 // from the list counts; nothing is chosen afterwards.

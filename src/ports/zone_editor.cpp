@@ -41,17 +41,13 @@ GridGeometry zoneGeometry() {
 ZoneEditor::ZoneEditor(shell::ConsoleContext& context, QWidget* parent)
     : QWidget(parent), context_(context) {
     const shell::Scale scale = context.scale();
-    setObjectName(shell::screenName(shell::Screen::ZoneEditor));
-    setWindowTitle(kTitle);
-    setAttribute(Qt::WA_StyledBackground, true);
-    shell::scaleLayout(this, {0, 0, shell::kDesignWidth, shell::kScreenDesignHeight}, scale,
-                       kScreenFont);
-    shell::setBackColour(this, kScreenBack);
+    shell::setUpScreen(this, shell::Screen::ZoneEditor, kTitle, scale, kScreenFont, kScreenBack);
 
     title_ = shell::addLabel(this, QStringLiteral("Label3"), kTitle + pageRangeText(0),
                              {5380, 1440, 4400, 360}, scale, kTitleFont,
                              {{}, Qt::white, false, Qt::AlignCenter});
     grid_ = new PortGrid(this, zoneGeometry(), scale);
+    lushu_.emplace(*grid_, [this](int cell) { showSelected(cell); });
     connect(grid_, &PortGrid::cellClicked, this,
             [this](int cell) { setLushu(cellRegisterText(cell)); });
     buildBar();
@@ -84,29 +80,13 @@ void ZoneEditor::buildBar() {
     connect(exit, &QPushButton::clicked, this, &ZoneEditor::leave);
 }
 
-void ZoneEditor::setLushu(const QString& text) {
-    if (text == lushu_) return;
-    lushu_ = text;
-    selectionStep();
-}
-
-void ZoneEditor::selectionStep() {
-    const Selection selection = cellRegisterSelection(lushu_);
-    grid_->highlight(-1);
-    if (selection.cell < 0) return;
-    if (selection.rewound) {
-        setLushu(cellRegisterText(0));
-        return;
-    }
-    grid_->highlight(selection.cell);
-    shell::setCaption(lubie_, context_.state.portNumberText[grid_->portOf(selection.cell)]);
+void ZoneEditor::showSelected(int cell) {
+    shell::setCaption(lubie_, context_.state.portNumberText[grid_->portOf(cell)]);
 }
 
 void ZoneEditor::turnPage() {
-    const int page = pageAfterPaging(paging_->text());
+    const int page = turnTitledPage(title_, kTitle, paging_);
     grid_->setPage(page);
-    shell::setCaption(title_, kTitle + pageRangeText(page));
-    shell::setCaption(paging_, pagingCaption(page));
     const switchlink::SwitchState& state = context_.state;
     for (int k = 0; k < kGridColumns; ++k) {
         const int slotType = state.slotType[grid_->slotOf(k)];
@@ -118,7 +98,7 @@ void ZoneEditor::turnPage() {
 }
 
 void ZoneEditor::confirm() {
-    const int cell = cellRegisterSelection(lushu_).cell;
+    const int cell = cellRegisterSelection(lushu_->text()).cell;
     const int zone = chosenEntry(zoneList_);
     if (cell < 0 || zone < 1) return;
     grid_->setCellText(cell, QString::number(zone));

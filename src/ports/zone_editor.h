@@ -2,7 +2,9 @@
 #pragma once
 
 #include <QWidget>
+#include <optional>
 
+#include "port_grid.h"
 #include "shell/console_context.h"
 
 class QLabel;
@@ -11,8 +13,6 @@ class QPushButton;
 
 namespace ports {
 
-class PortGrid;
-
 class ZoneEditor : public QWidget {
     Q_OBJECT
   public:
@@ -20,21 +20,21 @@ class ZoneEditor : public QWidget {
 
     // The selection register: 100 + the selected cell. Setting a different text runs the
     // selection step.
-    const QString& lushu() const { return lushu_; }
-    void setLushu(const QString& text);
+    const QString& lushu() const { return lushu_->text(); }
+    void setLushu(const QString& text) { lushu_->setText(text); }
 
     PortGrid& grid() { return *grid_; }
 
   private:
     void buildBar();
-    void selectionStep();
+    void showSelected(int cell);
     void turnPage();
     void confirm();
     void leave();
 
     shell::ConsoleContext& context_;
     PortGrid* grid_ = nullptr;
-    QString lushu_;
+    std::optional<CellRegister> lushu_;
     QLabel* title_ = nullptr;
     QLabel* lubie_ = nullptr;
     QComboBox* zoneList_ = nullptr;  // Combo1

@@ -16,7 +16,6 @@ const QColor kScreenBack(0x0F, 0x5A, 0x9F);
 const QColor kWhite(0xFF, 0xFF, 0xFF);
 const shell::FontSpec kTitleFont{shell::kSongTi, 14.25, true, false};
 const shell::FontSpec kFrameFont{shell::kSongTi, 12.0, false, false};
-constexpr shell::Twips kScreenArea{0, 0, shell::kDesignWidth, shell::kScreenDesignHeight};
 constexpr shell::Twips kTitleAt{6888, 600, 1584, 417};
 constexpr shell::Twips kFrameAt{2550, 1440, 10260, 6465};
 constexpr shell::Twips kListAt{437, 300, 9385, 5370};
@@ -37,8 +36,6 @@ QString printFailureText(platform::PrintStatus status) {
 CallRecordScreen::CallRecordScreen(shell::ConsoleContext& context, CallRecordTools tools,
                                    QWidget* parent)
     : QWidget(parent), context_(context), tools_(std::move(tools)) {
-    setObjectName(shell::screenName(shell::Screen::CallRecords));
-    setWindowTitle(QStringLiteral("话单管理"));
     if (!tools_.prompter) tools_.prompter = std::make_shared<MessageBoxPrompter>(this);
     if (!tools_.fileOps) tools_.fileOps = std::make_shared<PosixDeletionFileOps>();
     buildLayout();
@@ -46,9 +43,8 @@ CallRecordScreen::CallRecordScreen(shell::ConsoleContext& context, CallRecordToo
 
 void CallRecordScreen::buildLayout() {
     const shell::Scale scale = context_.scale();
-    shell::scaleLayout(this, kScreenArea, scale);
-    setAttribute(Qt::WA_StyledBackground, true);
-    shell::setBackColour(this, kScreenBack);
+    shell::setUpScreen(this, shell::Screen::CallRecords, QStringLiteral("话单管理"), scale,
+                       std::nullopt, kScreenBack);
     shell::addLabel(this, QStringLiteral("Label1"), QStringLiteral("通话记录"), kTitleAt, scale,
                     kTitleFont, shell::Look{kScreenBack, kWhite, false, Qt::AlignCenter});
     frame_ = shell::addFrame(this, QStringLiteral("Frame1"), QString(), kFrameAt, scale, kFrameFont,

@@ -78,6 +78,18 @@ void scaleLayout(QWidget* widget, const Twips& design, const Scale& scale, const
     widget->setFont(scaledFont(font, scale));
 }
 
+void setUpScreen(QWidget* screen, Screen id, const QString& title, const Scale& scale,
+                 const std::optional<FontSpec>& font, const QColor& back, const Twips& area) {
+    screen->setObjectName(screenName(id));
+    if (!title.isEmpty()) screen->setWindowTitle(title);
+    screen->setAttribute(Qt::WA_StyledBackground, true);
+    if (font)
+        scaleLayout(screen, area, scale, *font);
+    else
+        scaleLayout(screen, area, scale);
+    setBackColour(screen, back);
+}
+
 void installFontSubstitutions() {
     QFont::insertSubstitution(kSongTi, QStringLiteral("Noto Serif CJK SC"));
     QFont::insertSubstitutions(kFangSong,

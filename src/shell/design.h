@@ -8,6 +8,8 @@
 #include <QString>
 #include <optional>
 
+#include "shell/screen_host.h"
+
 class QWidget;
 class QLabel;
 class QPushButton;
@@ -62,6 +64,16 @@ void scaleLayout(QWidget* widget, const Twips& design, const Scale& scale);
 // Fonts follow the vertical factor.
 QFont scaledFont(const FontSpec& font, const Scale& scale);
 void scaleLayout(QWidget* widget, const Twips& design, const Scale& scale, const FontSpec& font);
+
+// The design area of a full screen: the client area above the status bar.
+constexpr Twips kScreenArea{0, 0, kDesignWidth, kScreenDesignHeight};
+
+// Names, titles, places and colours a screen's widget. The widget paints its own back colour
+// (a styled background), so the colour is what shows behind the controls. Without a font the
+// widget keeps the one it inherits; an empty title leaves the window title unset.
+void setUpScreen(QWidget* screen, Screen id, const QString& title, const Scale& scale,
+                 const std::optional<FontSpec>& font, const QColor& back,
+                 const Twips& area = kScreenArea);
 
 // Maps the Chinese face names used by the screens onto installed fonts.
 void installFontSubstitutions();
