@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -12,62 +11,20 @@
 #include "keyboard/keyboard_screens.h"
 #include "pty_console.h"
 #include "shell/supervision.h"
+#include "support/switch_sim_process.h"
 
 namespace keyboard {
 namespace {
 
 using keyboard_testing::PtyConsole;
 
-// The simulator as a child process, with its log read line by line.
-class Simulator {
-  public:
-    Simulator() {
-        process_.setProgram(QStringLiteral(SWITCH_SIM_PATH));
-        process_.setArguments(
-            {QStringLiteral("--fast"), QStringLiteral("--heartbeat-ms"), QStringLiteral("0")});
-        process_.start();
-    }
-    ~Simulator() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.write("quit\n");
-        if (!process_.waitForFinished(2000)) process_.kill();
-        process_.waitForFinished(1000);
-    }
-
-    // Waits for a log line starting with prefix and returns it (empty on timeout).
-    QString waitForLine(const QString& prefix, int timeoutMs = 5000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < timeoutMs) {
-            while (process_.canReadLine()) {
-                const QString line = QString::fromUtf8(process_.readLine()).trimmed();
-                log_ << line;
-                if (line.startsWith(prefix)) return line;
-            }
-            // The console's port may need the event loop while the simulator waits to be read.
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            process_.waitForReadyRead(10);
-        }
-        return {};
-    }
-    // Sends one command and waits until the simulator has put it on the line.
-    bool command(const QByteArray& line) {
-        process_.write(line + '\n');
-        return waitForLine(QStringLiteral("ok")) == QLatin1String("ok");
-    }
-    const QStringList& log() const { return log_; }
-
-  private:
-    QProcess process_;
-    QStringList log_;
-};
-
 class KeyboardWithSimulator : public ::testing::Test {
   protected:
     void SetUp() override {
-        const QString first = sim.waitForLine(QStringLiteral("console-side: "));
-        ASSERT_FALSE(first.isEmpty()) << "simulator did not start";
-        console = std::make_unique<PtyConsole>(first.mid(QStringLiteral("console-side: ").size()));
+        ASSERT_TRUE(sim.start(
+            {QStringLiteral("--fast"), QStringLiteral("--heartbeat-ms"), QStringLiteral("0")}))
+            << sim.failure();
+        console = std::make_unique<PtyConsole>(sim.consoleSide());
         ASSERT_TRUE(console->opened);
         registerScreens(console->screens, console->context);
         kb = qobject_cast<KeyboardScreen*>(console->screens.showScreen(shell::Screen::Keyboard));
@@ -93,7 +50,7 @@ class KeyboardWithSimulator : public ::testing::Test {
             [&] { return console->state.readProgressText == switchlink::kReadDoneText; }, 15000));
     }
 
-    Simulator sim;
+    testing_support::SwitchSimProcess sim;
     std::unique_ptr<PtyConsole> console;
     KeyboardScreen* kb = nullptr;
 };

@@ -4,16 +4,14 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <functional>
 
-#include "platform/qt_serial_port.h"
-#include "support/console_fixture.h"
 #include "support/pty_pair.h"
+#include "support/serial_console.h"
 
 namespace keyboard_testing {
 
-class PtyConsole {
+class PtyConsole : public testing_support::SerialConsole {
   public:
     explicit PtyConsole(const QString& device) {
         names.open();
@@ -33,22 +31,6 @@ class PtyConsole {
         return true;
     }
 
-    QTemporaryDir dir;
-    switchlink::SwitchState state;
-    platform::QtSerialPort port;
-    platform::FixedClock clock{QDateTime(QDate(2024, 1, 1), QTime(9, 5, 0))};
-    testing_support::RecordingEffects effects;
-    switchlink::Opfx opfx{state, clock, effects};
-    switchlink::FrameLink link{port, opfx};
-    store::InstallSettings install{dir.path()};
-    switchlink::PortOpener portOpener{port, install};
-    store::NameFile names{dir.path()};
-    store::SettingsFile settings{dir.path()};
-    store::CallRecordFile callRecords{dir.path()};
-    testing_support::FakeSoundPlayer sound;
-    testing_support::FakeScreenHost screens;
-    shell::ConsoleContext context{state,   link,  portOpener, names,   settings,  callRecords,
-                                  install, sound, clock,      screens, dir.path()};
     bool opened = false;
 };
 

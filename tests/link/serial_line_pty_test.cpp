@@ -3,21 +3,18 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <functional>
 #include <memory>
 
 #include "link/frame_link.h"
 #include "link/frames.h"
 #include "link/opfx.h"
-#include "platform/qt_serial_port.h"
-#include "support/console_fixture.h"
 #include "support/pty_pair.h"
+#include "support/run_until.h"
+#include "support/serial_console.h"
 
 namespace {
 
@@ -29,20 +26,7 @@ using testing_support::PtyPair;
 // passes.
 bool runUntil(switchlink::FrameLink& link, const std::function<bool()>& done,
               int deadlineMs = 5000) {
-    QEventLoop loop;
-    QTimer ticker;
-    QElapsedTimer clock;
-    clock.start();
-    bool reached = done();
-    QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
-        link.tick();
-        reached = done();
-        if (reached || clock.elapsed() > deadlineMs) loop.quit();
-    });
-    if (reached) return true;
-    ticker.start(2);
-    loop.exec();
-    return reached;
+    return testing_support::runLinkUntil(link, done, deadlineMs);
 }
 
 // Lets the port notice what arrived (receive events, errors) without waiting for a condition.
@@ -51,20 +35,19 @@ void settle(switchlink::FrameLink& link, int ms) {
         link, [] { return false; }, ms);
 }
 
-class LinkOverPty : public ::testing::Test {
+// The pseudo-terminal comes before the link's port and goes after it.
+struct WithPty {
+    PtyPair pty;
+};
+
+class LinkOverPty : public ::testing::Test,
+                    protected WithPty,
+                    protected testing_support::SerialLink {
   protected:
     void SetUp() override {
         ASSERT_TRUE(pty.isValid());
         ASSERT_EQ(port.open(pty.slavePath(), {}), OpenResult::Opened);
     }
-
-    PtyPair pty;
-    platform::QtSerialPort port;
-    switchlink::SwitchState state;
-    platform::FixedClock clock{QDateTime(QDate(2024, 1, 1), QTime(9, 5, 0))};
-    testing_support::RecordingEffects effects;
-    switchlink::Opfx opfx{state, clock, effects};
-    switchlink::FrameLink link{port, opfx};
 };
 
 TEST_F(LinkOverPty, CutsAFrameWrittenByteByByteWithPauses) {

@@ -1,19 +1,17 @@
 // The console's link against the switch simulator over a pseudo-terminal: reading the switch, keys,
 // commands, a flood.
 #include <gtest/gtest.h>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QProcess>
-#include <QTimer>
 #include <functional>
 
 #include "link/frame_link.h"
 #include "link/frames.h"
 #include "link/opfx.h"
-#include "platform/qt_serial_port.h"
-#include "support/console_fixture.h"
+#include "support/run_until.h"
+#include "support/serial_console.h"
 
 #ifdef SWITCH_SIM_PATH
+
+#include "support/switch_sim_process.h"
 
 namespace {
 
@@ -21,74 +19,34 @@ using platform::OpenResult;
 
 constexpr int kRealTickMs = switchlink::FrameLink::kCutIntervalMs;
 
-// Runs the event loop and calls step() every tickMs until it returns true or the deadline passes.
-bool runSteps(const std::function<bool()>& step, int deadlineMs, int tickMs) {
-    QEventLoop loop;
-    QTimer ticker;
-    QElapsedTimer clock;
-    clock.start();
-    bool reached = false;
-    QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
-        reached = step();
-        if (reached || clock.elapsed() > deadlineMs) loop.quit();
-    });
-    ticker.start(tickMs);
-    loop.exec();
-    return reached;
-}
+using testing_support::runSteps;
 
 // Ticks the link every few milliseconds until done() holds or the deadline passes.
 bool runUntil(switchlink::FrameLink& link, const std::function<bool()>& done,
               int deadlineMs = 15000) {
-    if (done()) return true;
-    return runSteps(
-        [&] {
-            link.tick();
-            return done();
-        },
-        deadlineMs, 2);
+    return testing_support::runLinkUntil(link, done, deadlineMs);
 }
 
-class SwitchSimLink : public ::testing::Test {
+class SwitchSimLink : public ::testing::Test, protected testing_support::SerialLink {
   protected:
     void start(const QStringList& extraArgs) {
-        sim.setProgram(QStringLiteral(SWITCH_SIM_PATH));
-        sim.setArguments(QStringList{QStringLiteral("--heartbeat-ms"), QStringLiteral("0")} +
-                         extraArgs);
-        QObject::connect(&sim, &QProcess::readyReadStandardOutput,
-                         [this] { output += sim.readAllStandardOutput(); });
-        sim.start();
-        ASSERT_TRUE(sim.waitForStarted(5000));
-        ASSERT_TRUE(runUntil(
-            link, [this] { return output.contains('\n'); }, 5000));
-        const QString first = QString::fromUtf8(output.left(output.indexOf('\n')));
-        ASSERT_TRUE(first.startsWith(QStringLiteral("console-side: "))) << first.toStdString();
-        ASSERT_EQ(port.open(first.mid(14), {}), OpenResult::Opened);
+        ASSERT_TRUE(sim.start(QStringList{QStringLiteral("--heartbeat-ms"), QStringLiteral("0")} +
+                              extraArgs))
+            << sim.failure();
+        ASSERT_EQ(port.open(sim.consoleSide(), {}), OpenResult::Opened);
     }
     void TearDown() override {
         port.close();
-        sim.closeWriteChannel();
-        sim.kill();
-        sim.waitForFinished(5000);
+        sim.stop();
     }
-    void command(const QByteArray& line) { sim.write(line + '\n'); }
-    bool logged(const QByteArray& line) const { return output.contains('\n' + line + '\n'); }
-    int count(const QByteArray& line) const {
-        return static_cast<int>(output.count('\n' + line + '\n'));
-    }
+    void command(const QByteArray& line) { sim.write(line); }
+    bool logged(const QByteArray& line) const { return sim.logged(line); }
+    int count(const QByteArray& line) const { return sim.count(line); }
     bool waitLogged(const QByteArray& line, int deadlineMs = 15000) {
-        return runUntil(
-            link, [&] { return logged(line); }, deadlineMs);
+        return sim.waitLogged(line, deadlineMs);
     }
 
-    QProcess sim;
-    QByteArray output;
-    platform::QtSerialPort port;
-    switchlink::SwitchState state;
-    platform::FixedClock clock{QDateTime(QDate(2024, 1, 1), QTime(9, 5, 0))};
-    testing_support::RecordingEffects effects;
-    switchlink::Opfx opfx{state, clock, effects};
-    switchlink::FrameLink link{port, opfx};
+    testing_support::SwitchSimProcess sim{[this] { link.tick(); }};
 };
 
 TEST_F(SwitchSimLink, ReadRequestNumbersEveryBoardAndGivesThePassword) {

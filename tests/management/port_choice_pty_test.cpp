@@ -11,17 +11,24 @@
 
 #include "link/frames.h"
 #include "management/management_screens.h"
-#include "platform/qt_serial_port.h"
-#include "support/console_fixture.h"
 #include "support/pty_pair.h"
+#include "support/serial_console.h"
 
 namespace management {
 namespace {
 
 using testing_support::PtyPair;
 
+// The pseudo-terminals come before the console's port and go after it.
+struct TwoPtys {
+    PtyPair freePty;
+    PtyPair heldPty;
+};
+
 // ConsoleFixture's pieces around a real QSerialPort instead of the fake.
-class PortChoiceOnPty : public ::testing::Test {
+class PortChoiceOnPty : public ::testing::Test,
+                        protected TwoPtys,
+                        protected testing_support::SerialConsole {
   protected:
     void SetUp() override {
         ASSERT_TRUE(freePty.isValid() && heldPty.isValid());
@@ -54,24 +61,6 @@ class PortChoiceOnPty : public ::testing::Test {
         return all;
     }
 
-    PtyPair freePty;
-    PtyPair heldPty;
-    QTemporaryDir dir;
-    switchlink::SwitchState state;
-    platform::QtSerialPort port;
-    platform::FixedClock clock{QDateTime(QDate(2024, 1, 1), QTime(9, 5))};
-    testing_support::RecordingEffects effects;
-    switchlink::Opfx opfx{state, clock, effects};
-    switchlink::FrameLink link{port, opfx};
-    store::InstallSettings install{dir.path()};
-    switchlink::PortOpener opener{port, install};
-    store::NameFile names{dir.path()};
-    store::SettingsFile settings{dir.path()};
-    store::CallRecordFile callRecords{dir.path()};
-    testing_support::FakeSoundPlayer sound;
-    testing_support::FakeScreenHost screens;
-    shell::ConsoleContext context{state,   link,  opener, names,   settings,  callRecords,
-                                  install, sound, clock,  screens, dir.path()};
     QWidget* screen = nullptr;
 };
 

@@ -3,92 +3,42 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 
 #include "link/frames.h"
-#include "platform/qt_serial_port.h"
 #include "ports/extension_test.h"
 #include "ports/ports_screens.h"
-#include "support/console_fixture.h"
+#include "support/serial_console.h"
+#include "support/switch_sim_process.h"
 
 namespace {
-
-// A whole console whose line is a real serial device.
-struct PtyConsole {
-    QTemporaryDir dir;
-    switchlink::SwitchState state;
-    platform::QtSerialPort port;
-    platform::FixedClock clock{QDateTime(QDate(2024, 1, 1), QTime(9, 5, 0))};
-    testing_support::RecordingEffects effects;
-    switchlink::Opfx opfx{state, clock, effects};
-    switchlink::FrameLink link{port, opfx};
-    store::InstallSettings install{dir.path()};
-    switchlink::PortOpener portOpener{port, install};
-    store::NameFile names{dir.path()};
-    store::SettingsFile settings{dir.path()};
-    store::CallRecordFile callRecords{dir.path()};
-    testing_support::FakeSoundPlayer sound;
-    testing_support::FakeScreenHost screens;
-    shell::ConsoleContext context{state,   link,  portOpener, names,   settings,  callRecords,
-                                  install, sound, clock,      screens, dir.path()};
-};
 
 class PortsWithSimulator : public ::testing::Test {
   protected:
     void SetUp() override {
-        sim.setProgram(QStringLiteral(SWITCH_SIM_PATH));
-        sim.setArguments({QStringLiteral("--fast"), QStringLiteral("--heartbeat-ms"),
-                          QStringLiteral("0"), QStringLiteral("--odd-categories")});
-        QObject::connect(&sim, &QProcess::readyReadStandardOutput,
-                         [this] { output += sim.readAllStandardOutput(); });
-        sim.start();
-        ASSERT_TRUE(sim.waitForStarted(5000));
-        ASSERT_TRUE(runUntil([this] { return output.contains('\n'); }));
-        const QString first = QString::fromUtf8(output.left(output.indexOf('\n')));
-        ASSERT_TRUE(first.startsWith(QStringLiteral("console-side: "))) << first.toStdString();
-        ASSERT_EQ(console.port.open(first.mid(14), {}), platform::OpenResult::Opened);
+        ASSERT_TRUE(sim.start({QStringLiteral("--fast"), QStringLiteral("--heartbeat-ms"),
+                               QStringLiteral("0"), QStringLiteral("--odd-categories")}))
+            << sim.failure();
+        ASSERT_EQ(console.port.open(sim.consoleSide(), {}), platform::OpenResult::Opened);
         console.names.open();
         ports::registerScreens(console.screens, console.context);
     }
     void TearDown() override {
         console.port.close();
-        sim.closeWriteChannel();
-        sim.kill();
-        sim.waitForFinished(5000);
+        sim.stop();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // Runs the event loop, cutting frames as the main window's timer does, until done() holds.
     bool runUntil(const std::function<bool()>& done, int deadlineMs = 15000) {
-        if (done()) return true;
-        QEventLoop loop;
-        QTimer ticker;
-        QElapsedTimer elapsed;
-        elapsed.start();
-        bool reached = false;
-        QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
-            while (console.link.tick()) {
-            }
-            reached = done();
-            if (reached || elapsed.elapsed() > deadlineMs) loop.quit();
-        });
-        ticker.start(2);
-        loop.exec();
-        return reached;
+        return sim.waitUntil(done, deadlineMs);
     }
-    bool logged(const QByteArray& line) const { return output.contains('\n' + line + '\n'); }
-    bool command(const QByteArray& line) {
-        const auto oks = output.count("\nok\n");
-        sim.write(line + '\n');
-        return runUntil([&] { return output.count("\nok\n") > oks; });
-    }
+    bool logged(const QByteArray& line) const { return sim.logged(line); }
+    bool command(const QByteArray& line) { return sim.command(line); }
     void readSwitch() {
         console.state.readProgress = 0;
         console.link.send(switchlink::readRequestFrame());
@@ -105,9 +55,12 @@ class PortsWithSimulator : public ::testing::Test {
         return child<QLabel>(screen, shell::arrayName(QStringLiteral("Label1"), i));
     }
 
-    QProcess sim;
-    QByteArray output;
-    PtyConsole console;
+    testing_support::SerialConsole console;
+    // Cuts every whole frame on each turn, as the main window's timer does.
+    testing_support::SwitchSimProcess sim{[this] {
+        while (console.link.tick()) {
+        }
+    }};
 };
 
 TEST_F(PortsWithSimulator, ExtensionTestShowsTheResultsTheSwitchReports) {

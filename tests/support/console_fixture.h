@@ -30,7 +30,35 @@ class RecordingEffects final : public switchlink::OpfxEffects {
     QVector<int> replacedCalls;
 };
 
-class ConsoleFixture {
+// The link's pieces, from the state to the frame link, around a serial port of the test's choice.
+template <class Port>
+struct LinkParts {
+    switchlink::SwitchState state;
+    Port port;
+    platform::FixedClock clock{QDateTime(QDate(2024, 1, 1), QTime(9, 5, 0))};
+    RecordingEffects effects;
+    switchlink::Opfx opfx{state, clock, effects};
+    switchlink::FrameLink link{port, opfx};
+};
+
+// A whole console below the main window in a temporary data directory, with fake sound and screen
+// host, around a serial port of the test's choice.
+template <class Port>
+struct ConsoleParts : LinkParts<Port> {
+    QTemporaryDir dir;
+    store::InstallSettings install{dir.path()};
+    switchlink::PortOpener portOpener{this->port, install};
+    store::NameFile names{dir.path()};
+    store::SettingsFile settings{dir.path()};
+    store::CallRecordFile callRecords{dir.path()};
+    FakeSoundPlayer sound;
+    FakeScreenHost screens;
+    shell::ConsoleContext context{this->state, this->link,  portOpener, names,
+                                  settings,    callRecords, install,    sound,
+                                  this->clock, screens,     dir.path()};
+};
+
+class ConsoleFixture : public ConsoleParts<FakeSerialPort> {
   public:
     ConsoleFixture() {
         names.open();
@@ -43,23 +71,6 @@ class ConsoleFixture {
         port.feed(frame);
         return link.tick();
     }
-
-    QTemporaryDir dir;
-    switchlink::SwitchState state;
-    FakeSerialPort port;
-    platform::FixedClock clock{QDateTime(QDate(2024, 1, 1), QTime(9, 5, 0))};
-    RecordingEffects effects;
-    switchlink::Opfx opfx{state, clock, effects};
-    switchlink::FrameLink link{port, opfx};
-    store::InstallSettings install{dir.path()};
-    switchlink::PortOpener portOpener{port, install};
-    store::NameFile names{dir.path()};
-    store::SettingsFile settings{dir.path()};
-    store::CallRecordFile callRecords{dir.path()};
-    FakeSoundPlayer sound;
-    FakeScreenHost screens;
-    shell::ConsoleContext context{state,   link,  portOpener, names,   settings,  callRecords,
-                                  install, sound, clock,      screens, dir.path()};
 };
 
 // Bytes from hex text: "F1 01 00 00 00 0D FF".
