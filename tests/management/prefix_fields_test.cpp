@@ -4,11 +4,13 @@
 #include <QStringList>
 
 #include "management/prefix_fields.h"
+#include "support/reported_info.h"
 
 namespace management {
 namespace {
 
 using K = PrefixFieldKind;
+using testing_support::reportedInfo;
 
 struct ParseCase {
     const char* name;
@@ -113,24 +115,6 @@ TEST(PrefixErrorMark, DirectionBoxesSayErrorOthersSayWrong) {
     EXPECT_EQ(prefixErrorMark(K::Direction), QStringLiteral("错误"));
     for (K kind : {K::OptionalDigit, K::Digit, K::PlainDigit, K::AlarmCode, K::ZoneDial})
         EXPECT_EQ(prefixErrorMark(kind), QStringLiteral("错"));
-}
-
-switchlink::SystemInfo reportedInfo() {
-    switchlink::SystemInfo info;
-    info.tenThousandsDigit = 6;
-    info.thousandsDigit = 10;
-    info.hundredsDigit = 2;
-    info.groupCallCode = 10;
-    info.trunkQueryCode = 9;
-    info.keyboardCount = 3;
-    info.alarmCallCode = 12;
-    info.zoneDialCode = 1;
-    for (int k = 1; k <= 8; ++k) {
-        info.directionCodeHigh[k] = k % 2 == 0 ? 10 : 0;
-        info.directionCodeLow[k] = k;
-        info.hValue[k] = k - 1;
-    }
-    return info;
 }
 
 TEST(PrefixTexts, ShowsEveryFieldInFrameOrder) {

@@ -1,12 +1,14 @@
 // The prefix panel of the hub driven through its real boxes: filling, marks and the prefix frame on
 // the port.
 #include "management_test_support.h"
+#include "support/reported_info.h"
 
 namespace management::testing {
 namespace {
 
 using shell::Screen;
 using testing_support::hexText;
+using testing_support::reportedInfo;
 
 const QStringList kDirectionBoxes = {"Text7",  "Text8",  "Text9",  "Text10",
                                      "Text11", "Text12", "Text13", "Text14"};
@@ -97,24 +99,6 @@ struct FrameRow {
 };
 
 void PrintTo(const FrameRow& row, std::ostream* os) { *os << row.name; }
-
-switchlink::SystemInfo reportedInfo() {
-    switchlink::SystemInfo info;
-    info.tenThousandsDigit = 6;
-    info.thousandsDigit = 10;
-    info.hundredsDigit = 2;
-    info.groupCallCode = 10;
-    info.trunkQueryCode = 9;
-    info.keyboardCount = 3;
-    info.alarmCallCode = 12;
-    info.zoneDialCode = 1;
-    for (int k = 1; k <= 8; ++k) {
-        info.directionCodeHigh[k] = k % 2 == 0 ? 10 : 0;
-        info.directionCodeLow[k] = k;
-        info.hValue[k] = k - 1;
-    }
-    return info;
-}
 
 class PrefixFrames : public PrefixPanelTest, public ::testing::WithParamInterface<FrameRow> {};
 
