@@ -2,8 +2,6 @@
 // nothing changing.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-
 #include "keyboard/keyboard_screen.h"
 #include "keyboard/keyboard_screens.h"
 #include "support/console_fixture.h"
@@ -50,13 +48,3 @@ void nothingChanging(benchmark::State& run) {
 BENCHMARK(nothingChanging)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    shell::installFontSubstitutions();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
