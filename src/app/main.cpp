@@ -110,13 +110,16 @@ int runConsole(int argc, char** argv, const Options& options, const QElapsedTime
     switchlink::FrameLink link(port, opfx);
     switchlink::PortOpener portOpener(port, install);
 
-    auto window = std::make_unique<shell::MDIForm1>(
-        shell::MainWindowParts{state, link, portOpener, names, settings, callRecords, install,
-                               sound, clock, supervision, dataDir});
+    auto window = std::make_unique<shell::MDIForm1>(shell::MainWindowParts{
+        {state, link, portOpener, names, settings, callRecords, install, sound, clock},
+        supervision,
+        dataDir});
     effects.setMissedCallPresenter(
         [w = window.get()] { w->showScreen(shell::Screen::MissedCalls); });
-    shell::ConsoleContext context{state,   link,  portOpener, names,   settings, callRecords,
-                                  install, sound, clock,      *window, dataDir};
+    shell::ConsoleContext context{
+        {state, link, portOpener, names, settings, callRecords, install, sound, clock},
+        *window,
+        dataDir};
     keyboard::registerScreens(*window, context);
     management::registerScreens(*window, context);
     ports::registerScreens(*window, context);

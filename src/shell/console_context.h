@@ -17,7 +17,8 @@
 
 namespace shell {
 
-struct ConsoleContext {
+// The state, line, files, sound and clock that both the main window and the screens work with.
+struct ConsoleServices {
     switchlink::SwitchState& state;
     switchlink::FrameLink& link;
     switchlink::PortOpener& portOpener;
@@ -27,6 +28,9 @@ struct ConsoleContext {
     store::InstallSettings& install;
     platform::SoundPlayer& sound;
     const platform::Clock& clock;
+};
+
+struct ConsoleContext : ConsoleServices {
     ScreenHost& screens;
     QString dataDir;
 

@@ -9,6 +9,7 @@
 #include <QSize>
 #include <functional>
 
+#include "console_context.h"
 #include "exit_dialog.h"
 #include "link/frame_link.h"
 #include "link/port_opener.h"
@@ -31,16 +32,7 @@ namespace shell {
 class StatusStrip;
 
 // What the main window works with; everything is owned by the program and outlives the window.
-struct MainWindowParts {
-    switchlink::SwitchState& state;
-    switchlink::FrameLink& link;
-    switchlink::PortOpener& portOpener;
-    store::NameFile& names;
-    store::SettingsFile& settings;
-    store::CallRecordFile& callRecords;
-    store::InstallSettings& install;
-    platform::SoundPlayer& sound;
-    const platform::Clock& clock;
+struct MainWindowParts : ConsoleServices {
     Supervision& supervision;
     QString dataDir;
 };

@@ -54,9 +54,10 @@ class ShellWindow {
     switchlink::Opfx opfx{state, clock, effects};
     switchlink::FrameLink link{*port, opfx};
     switchlink::PortOpener portOpener{*port, install};
-    shell::MDIForm1 window{shell::MainWindowParts{state, link, portOpener, names, settings,
-                                                  callRecords, install, sound, clock, supervision,
-                                                  dataDir_}};
+    shell::MDIForm1 window{shell::MainWindowParts{
+        {state, link, portOpener, names, settings, callRecords, install, sound, clock},
+        supervision,
+        dataDir_}};
 };
 
 }  // namespace shell_testing

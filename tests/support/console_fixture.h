@@ -53,9 +53,10 @@ struct ConsoleParts : LinkParts<Port> {
     store::CallRecordFile callRecords{dir.path()};
     FakeSoundPlayer sound;
     FakeScreenHost screens;
-    shell::ConsoleContext context{this->state, this->link,  portOpener, names,
-                                  settings,    callRecords, install,    sound,
-                                  this->clock, screens,     dir.path()};
+    shell::ConsoleContext context{{this->state, this->link, portOpener, names, settings,
+                                   callRecords, install, sound, this->clock},
+                                  screens,
+                                  dir.path()};
 };
 
 class ConsoleFixture : public ConsoleParts<FakeSerialPort> {
