@@ -41,10 +41,8 @@ class PtyKeyboardTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(pty.isValid());
         ASSERT_TRUE(console.opened);
-        registerScreens(console.screens, console.context);
-        kb = qobject_cast<KeyboardScreen*>(console.screens.showScreen(shell::Screen::Keyboard));
+        kb = keyboard_testing::showStillKeyboard(console);
         ASSERT_NE(kb, nullptr);
-        kb->findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
     }
     void click(const QString& name) {
         auto* button = kb->findChild<QPushButton*>(name);

@@ -26,10 +26,8 @@ class KeyboardWithSimulator : public ::testing::Test {
             << sim.failure();
         console = std::make_unique<PtyConsole>(sim.consoleSide());
         ASSERT_TRUE(console->opened);
-        registerScreens(console->screens, console->context);
-        kb = qobject_cast<KeyboardScreen*>(console->screens.showScreen(shell::Screen::Keyboard));
+        kb = keyboard_testing::showStillKeyboard(*console);
         ASSERT_NE(kb, nullptr);
-        kb->findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
     }
     void click(const QString& name) {
         auto* button = kb->findChild<QPushButton*>(name);

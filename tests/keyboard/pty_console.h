@@ -4,8 +4,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <functional>
 
+#include "keyboard/keyboard_screen.h"
+#include "keyboard/keyboard_screens.h"
 #include "support/pty_pair.h"
 #include "support/serial_console.h"
 
@@ -33,6 +36,16 @@ class PtyConsole : public testing_support::SerialConsole {
 
     bool opened = false;
 };
+
+// Loads kb1 on the console with its display timer stopped, so that a test ticks it itself; null
+// when it does not load.
+inline keyboard::KeyboardScreen* showStillKeyboard(PtyConsole& console) {
+    keyboard::registerScreens(console.screens, console.context);
+    auto* kb = qobject_cast<keyboard::KeyboardScreen*>(
+        console.screens.showScreen(shell::Screen::Keyboard));
+    if (kb) kb->findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
+    return kb;
+}
 
 // What the console wrote on the line, read on the master side until at least `count` bytes came.
 inline QByteArray readFromConsole(testing_support::PtyPair& pty, int count, int timeoutMs = 3000) {
