@@ -146,8 +146,9 @@ TEST_P(PortStateWithRingingCaller, DecidesAnsweredOrMissed) {
     EXPECT_EQ(!c.state.portRingingCaller[12].isEmpty(), GetParam().callerKept);
     EXPECT_EQ(c.state.missedCount, GetParam().missedAdded);
     EXPECT_EQ(c.effects.missedCallsShown, GetParam().missedAdded);
-    if (GetParam().missedAdded)
+    if (GetParam().missedAdded) {
         EXPECT_EQ(c.state.missedCalls[0], QStringLiteral(" 01/01 09:05   8012 张三"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(States, PortStateWithRingingCaller,
