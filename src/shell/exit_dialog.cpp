@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "design.h"
-#include "exit_password.h"
+#include "link/switch_password.h"
 
 namespace shell {
 
@@ -54,7 +54,8 @@ ExitDialog::ExitDialog(const switchlink::SwitchState& state, std::function<void(
 }
 
 void ExitDialog::confirm() {
-    const bool right = exitPasswordMatches(entry_->text(), state_.info.switchPassword);
+    const bool right =
+        switchlink::switchPasswordMatches(entry_->text(), state_.info.switchPassword);
     entry_->clear();
     if (right && end_) end_();
 }

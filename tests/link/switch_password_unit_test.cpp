@@ -1,7 +1,8 @@
-// The exit password check.
+// The switch password check.
 #include <gtest/gtest.h>
 
-#include "shell/exit_password.h"
+#include "link/switch_password.h"
+#include "link/switch_state.h"
 
 namespace {
 
@@ -12,14 +13,15 @@ struct PasswordCase {
     bool matches;
 };
 
-class ExitPassword : public ::testing::TestWithParam<PasswordCase> {};
+class SwitchPassword : public ::testing::TestWithParam<PasswordCase> {};
 
-TEST_P(ExitPassword, MatchesOnlySixDigitsWhosePairsAreTheParts) {
-    EXPECT_EQ(shell::exitPasswordMatches(GetParam().entry, GetParam().parts), GetParam().matches);
+TEST_P(SwitchPassword, MatchesOnlySixDigitsWhosePairsAreTheParts) {
+    EXPECT_EQ(switchlink::switchPasswordMatches(GetParam().entry, GetParam().parts),
+              GetParam().matches);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Entries, ExitPassword,
+    Entries, SwitchPassword,
     ::testing::Values(PasswordCase{"Right", "123456", {12, 34, 56}, true},
                       PasswordCase{"LeadingZeros", "010203", {1, 2, 3}, true},
                       PasswordCase{"AllZero", "000000", {0, 0, 0}, true},
@@ -35,7 +37,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PasswordCase{"Space", " 23456", {23, 34, 56}, false},
                       PasswordCase{"FullWidthDigits", "１２３４５６", {12, 34, 56}, false},
                       PasswordCase{"UnreadablePart", "120056", {12, -1, 56}, false},
-                      PasswordCase{"NinetyNine", "999999", {99, 99, 99}, true}),
+                      PasswordCase{"NinetyNine", "999999", {99, 99, 99}, true},
+                      PasswordCase{"BeforeTheSwitchReportedIt", "000000",
+                                   switchlink::SystemInfo{}.switchPassword, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,12 +1,12 @@
-#include "exit_password.h"
+#include "switch_password.h"
 
-namespace shell {
+namespace switchlink {
 
 namespace {
 constexpr int kDigits = 6;
 }
 
-bool exitPasswordMatches(const QString& entry, const std::array<int, 3>& parts) {
+bool switchPasswordMatches(const QString& entry, const std::array<int, 3>& parts) {
     unsigned mismatch = entry.size() == kDigits ? 0U : 1U;
     for (int pair = 0; pair < 3; ++pair) {
         int number = 0;
@@ -22,4 +22,4 @@ bool exitPasswordMatches(const QString& entry, const std::array<int, 3>& parts) 
     return mismatch == 0;
 }
 
-}  // namespace shell
+}  // namespace switchlink
