@@ -12,18 +12,6 @@
 #include "platform/clock.h"
 #include "platform/qt_serial_port.h"
 
-namespace {
-
-class NoEffects final : public switchlink::OpfxEffects {
-  public:
-    void stopSound() override {}
-    void missedCallAdded() override {}
-    void numberingDigitsReceived(int, int, int) override {}
-    void callStartReplacesUnwrittenCall(int) override {}
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc < 2) {
@@ -41,7 +29,7 @@ int main(int argc, char** argv) {
 
     switchlink::SwitchState state;
     platform::SystemClock clock;
-    NoEffects effects;
+    switchlink::NoOpfxEffects effects;
     switchlink::Opfx opfx(state, clock, effects);
     platform::QtSerialPort port;
     switchlink::FrameLink link(port, opfx);

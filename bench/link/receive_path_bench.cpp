@@ -35,14 +35,6 @@ class MemoryPort final : public platform::SerialPort {
     qsizetype at = 0;
 };
 
-class NoEffects final : public switchlink::OpfxEffects {
-  public:
-    void stopSound() override {}
-    void missedCallAdded() override {}
-    void numberingDigitsReceived(int, int, int) override {}
-    void callStartReplacesUnwrittenCall(int) override {}
-};
-
 // What a busy switch sends: mostly port states and heartbeats, calls with numbers and names,
 // status, test results, call starts and now and then a read answer. Returns the stream and its
 // frame count.
@@ -72,7 +64,7 @@ struct Path {
     MemoryPort port;
     switchlink::SwitchState state;
     platform::FixedClock clock{QDateTime(QDate(2024, 1, 1), QTime(9, 5, 0))};
-    NoEffects effects;
+    switchlink::NoOpfxEffects effects;
     switchlink::Opfx opfx{state, clock, effects};
     switchlink::FrameLink link{port, opfx};
     Path() { state.callDisplayKeyboard = 1; }

@@ -24,6 +24,15 @@ class OpfxEffects {
     virtual void callStartReplacesUnwrittenCall(int port) = 0;
 };
 
+// Effects that do nothing, for programs that only measure or exercise the receive path.
+class NoOpfxEffects final : public OpfxEffects {
+  public:
+    void stopSound() override {}
+    void missedCallAdded() override {}
+    void numberingDigitsReceived(int, int, int) override {}
+    void callStartReplacesUnwrittenCall(int) override {}
+};
+
 class Opfx {
   public:
     Opfx(SwitchState& state, const platform::Clock& clock, OpfxEffects& effects)
