@@ -2,6 +2,7 @@
 
 #include "protocol.h"
 #include "store/gbk.h"
+#include "switch_password.h"
 
 namespace switchlink {
 
@@ -18,13 +19,6 @@ QByteArray frameOf(std::initializer_list<int> bytes) {
 
 std::uint8_t packedBcd(int value) {
     return static_cast<std::uint8_t>((value / 10) * 16 + value % 10);
-}
-
-bool isSixDigits(const QString& text) {
-    if (text.size() != 6) return false;
-    for (QChar c : text)
-        if (c < u'0' || c > u'9') return false;
-    return true;
 }
 
 }  // namespace

@@ -6,6 +6,13 @@ namespace {
 constexpr int kDigits = 6;
 }
 
+bool isSixDigits(const QString& text) {
+    if (text.size() != kDigits) return false;
+    for (QChar c : text)
+        if (c < u'0' || c > u'9') return false;
+    return true;
+}
+
 bool switchPasswordMatches(const QString& entry, const std::array<int, 3>& parts) {
     unsigned mismatch = entry.size() == kDigits ? 0U : 1U;
     for (int pair = 0; pair < 3; ++pair) {

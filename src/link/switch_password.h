@@ -10,6 +10,9 @@ namespace switchlink {
 // True only for exactly six ASCII digits whose pairs equal the parts in order; a part outside
 // 0..99 never matches. Looks at every character whatever the outcome, so the time taken does not
 // tell where an entry went wrong.
+// Exactly six ASCII digits: the form of every switch password, typed or sent.
+bool isSixDigits(const QString& text);
+
 bool switchPasswordMatches(const QString& entry, const std::array<int, 3>& parts);
 
 }  // namespace switchlink
