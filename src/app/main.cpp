@@ -11,11 +11,13 @@
 #include <optional>
 
 #include "keyboard/keyboard_screens.h"
+#include "keyboard/waiting_calls.h"
 #include "link/frame_link.h"
 #include "link/opfx.h"
 #include "link/port_opener.h"
 #include "management/management_screens.h"
 #include "management/service_codes.h"
+#include "missed_calls/missed_call_book.h"
 #include "platform/clock.h"
 #include "platform/qt_serial_port.h"
 #include "platform/qt_sound_player.h"
@@ -80,6 +82,16 @@ int setServiceCode(int argc, char** argv, const Options& options) {
     return management::runSetServiceCode(install, options.serviceCode, in, err);
 }
 
+// A status-bar message shown for a while, once.
+void tellOnce(shell::Supervision& supervision, const QString& text) {
+    constexpr int kShownMs = 30000;
+    if (text.isEmpty()) return;
+    supervision.setStandingWarning(text);
+    QTimer::singleShot(kShownMs, [&supervision, text] {
+        if (supervision.model().warningText.contains(text)) supervision.setStandingWarning({});
+    });
+}
+
 void reportReadyWhenShown(const QElapsedTimer& sinceStart) {
     if (qEnvironmentVariableIsEmpty("CONSOLE_READY_REPORT")) return;
     // Queued behind the first paint of the keyboard.
@@ -120,12 +132,20 @@ int runConsole(int argc, char** argv, const Options& options, const QElapsedTime
         {state, link, portOpener, names, settings, callRecords, install, sound, clock},
         *window,
         dataDir};
-    keyboard::registerScreens(*window, context);
+    missed_calls::MissedCallBook missedCalls(dataDir);
+    const missed_calls::LoadResult missedLoad = missedCalls.load(clock.now());
+    effects.setMissedCallRecorder([&](int port, const QString& text) {
+        if (!missedCalls.add(port, text, clock.now()))
+            tellOnce(supervision, missed_calls::kWriteFailedText);
+    });
+    keyboard::WaitingCallWatch waitingCalls(install.attentionWaitSeconds());
+    keyboard::registerScreens(*window, context, {&missedCalls, &waitingCalls});
     management::registerScreens(*window, context);
     ports::registerScreens(*window, context);
     records::registerScreens(*window, context);
 
     window->start(app.primaryScreen()->geometry().size());
+    tellOnce(supervision, missed_calls::loadMessage(missedLoad, missedCalls));
     window->showMaximized();
     reportReadyWhenShown(sinceStart);
     const int code = app.exec();

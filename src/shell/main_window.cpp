@@ -242,6 +242,8 @@ QWidget* MDIForm1::loadedScreen(Screen screen) const {
     return sub ? sub->widget() : nullptr;
 }
 
+QWidget* MDIForm1::screenGround() const { return area_->viewport(); }
+
 void MDIForm1::showExitDialog() {
     if (!exitDialog_)
         exitDialog_ = new ExitDialog(

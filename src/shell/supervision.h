@@ -32,6 +32,8 @@ inline const QString kLinkNormalText = QStringLiteral("通信正常");
 inline const QString kLinkLostText = QStringLiteral("通信中断");
 inline const QString kRecordWriteFailedText = QStringLiteral("话单写入失败");
 inline const QString kFilesNotWritableText = QStringLiteral("数据文件无法写入");
+// Shown in red while an alarm line is on the call display.
+inline const QString kAlarmShownText = QStringLiteral("报警");
 constexpr Rgb kLinkNormalColour = 0x00C000;
 constexpr Rgb kLinkLostColour = 0xFF0000;
 constexpr Rgb kSundayColour = 0xFF0000;
@@ -64,6 +66,9 @@ class Supervision {
     static Rgb weekdayColour(const QDate& date);
     static QString clockText(const QDateTime& now);
     static QString ringFile(int ringNo);
+    static inline const QString kAlarmFile = QStringLiteral("alm.wav");
+    // An alarm line (red) is among the visible call-display lines.
+    bool alarmShown() const;
 
   private:
     void updateClock(const QDateTime& now);
@@ -72,12 +77,15 @@ class Supervision {
     void removeAnsweredLines();
     void updateLink();
     void updateRecords(const QDateTime& now);
+    void showAlarmCondition();
 
     switchlink::SwitchState& state_;
     platform::SoundPlayer& sound_;
     CallRecorder& recorder_;
     StatusBarModel model_;
     QString standingWarning_;
+    // The sound this tick last started, so that an alarm left looping with the ring off can end.
+    QString playing_;
 };
 
 }  // namespace shell
