@@ -51,6 +51,8 @@ MissedCall MissedCallBook::decode(const QByteArray& line) {
 LoadResult MissedCallBook::load(const QDateTime& now) {
     entries_.clear();
     unreadLines_ = 0;
+    linesInFile_ = 0;
+    needsRewrite_ = false;
     damagedCopy_.clear();
     locked_ = false;
     QFile file(path_);
@@ -73,9 +75,12 @@ LoadResult MissedCallBook::load(const QDateTime& now) {
         }
         file.close();
     }
+    linesInFile_ = static_cast<int>(entries_.size()) + unreadLines_;
     if (entries_.size() > kKeptEntries) entries_.remove(0, entries_.size() - kKeptEntries);
     changed();
     if (readable && unreadLines_ == 0) return LoadResult::Read;
+    // The unreadable lines go with the next write, which rewrites the whole file.
+    needsRewrite_ = true;
 
     // Keep the damaged file as it is before anything rewrites it.
     const QString copy =
@@ -92,7 +97,26 @@ bool MissedCallBook::add(int port, const QString& text, const QDateTime& at) {
     entries_.push_back({text, port, at, {}});
     if (entries_.size() > kKeptEntries) entries_.remove(0, entries_.size() - kKeptEntries);
     changed();
-    return save();
+    // A new call is one line appended, without waiting for the disk; the file is rewritten only to
+    // mark a call back or to drop the oldest lines once it holds twice what is kept.
+    if (needsRewrite_ || linesInFile_ >= 2 * kKeptEntries) return save();
+    return append(entries_.back());
+}
+
+bool MissedCallBook::append(const MissedCall& call) {
+    if (locked_) {
+        lastWriteFailed_ = true;
+        return false;
+    }
+    QFile file(path_);
+    const QByteArray line = encode(call) + '\n';
+    const bool ok = file.open(QIODevice::WriteOnly | QIODevice::Append) &&
+                    file.write(line) == line.size() && file.flush();
+    if (ok) ++linesInFile_;
+    // A failed append may have left part of a line: the next write rewrites the whole file.
+    needsRewrite_ = !ok;
+    lastWriteFailed_ = !ok;
+    return ok;
 }
 
 bool MissedCallBook::markHandled(int index, const QDateTime& at) {
@@ -124,6 +148,8 @@ bool MissedCallBook::save() {
     }
     ok = ok && file.commit();
     if (!ok) file.cancelWriting();
+    if (ok) linesInFile_ = static_cast<int>(entries_.size());
+    needsRewrite_ = !ok;
     lastWriteFailed_ = !ok;
     return ok;
 }

@@ -40,11 +40,11 @@ class MissedCallBook {
     // Reads the file, keeping every entry that can be read. A damaged file is first copied to
     // "<file>.damaged-<time>", so that its rewrite never loses what could not be read.
     LoadResult load(const QDateTime& now);
-    // Appends an entry and rewrites the file; false when the file could not be written (the entry
-    // stays in memory).
+    // Appends an entry to the file; false when the file could not be written (the entry stays in
+    // memory).
     bool add(int port, const QString& text, const QDateTime& at);
-    // Marks entry `index` (0 = oldest) as called back at `at`; false when out of range or already
-    // handled.
+    // Marks entry `index` (0 = oldest) as called back at `at` and rewrites the file; false when
+    // out of range or already handled.
     bool markHandled(int index, const QDateTime& at);
 
     const QVector<MissedCall>& entries() const { return entries_; }
@@ -57,13 +57,15 @@ class MissedCallBook {
     QString damagedCopyPath() const { return damagedCopy_; }
     bool lastWriteFailed() const { return lastWriteFailed_; }
 
-    // One line of the file for an entry, and back; nullopt-like: an entry with an empty text
-    // means the line was not readable.
+    // One line of the file for an entry, and back; an entry with an empty text is a line that
+    // could not be read.
     static QByteArray encode(const MissedCall& call);
     static MissedCall decode(const QByteArray& line);
 
   private:
+    // Rewrites the whole file through a temporary one.
     bool save();
+    bool append(const MissedCall& call);
     void changed();
 
     QString path_;
@@ -73,6 +75,8 @@ class MissedCallBook {
     int unreadLines_ = 0;
     QString damagedCopy_;
     bool locked_ = false;
+    bool needsRewrite_ = false;
+    int linesInFile_ = 0;
     bool lastWriteFailed_ = false;
 };
 
