@@ -63,11 +63,13 @@ const std::array<QString, kPageCount> kPageTexts = {
     QStringLiteral("第四页"), QStringLiteral("第五页"), QStringLiteral("第六页")};
 const QString kMissedText = QStringLiteral("未接记录");
 
-// Where the dispatcher types something else: the quick entry leaves the focus there.
-bool isTextEntry(const QWidget* w) {
+// Where the dispatcher types something else, or a list asked for with a key or a click: the quick
+// entry leaves the focus there.
+bool holdsFocus(const QWidget* w) {
     return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
            qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
-           (qobject_cast<const QComboBox*>(w) && static_cast<const QComboBox*>(w)->isEditable());
+           (qobject_cast<const QComboBox*>(w) && static_cast<const QComboBox*>(w)->isEditable()) ||
+           w->property(KeyboardScreen::kKeepsFocusProperty).toBool();
 }
 
 // The platform's small emblem: a white ring around three key rows.
@@ -207,17 +209,20 @@ void KeyboardScreen::buildQuickEntry() {
             &KeyboardScreen::quickEntryEnter);
     connect(entry, &quick_entry::QuickEntryLine::keyMapRequested, this,
             &KeyboardScreen::toggleKeyMap);
-    // Whenever the focus is lost to nowhere, or to a window frame, it comes back to the entry.
+    // Focus that lands anywhere but in an entry, a key of this screen or a list the dispatcher
+    // works in comes back to the quick entry.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (!isVisible()) return;
-        if (now && !qobject_cast<QMdiSubWindow*>(now)) return;
+        if (!isVisible() || (now && now->window() != window())) return;
+        if (now && now->isVisible() && (holdsFocus(now) || isAncestorOf(now))) return;
         QMetaObject::invokeMethod(this, &KeyboardScreen::focusQuickEntry, Qt::QueuedConnection);
     });
 }
 
 void KeyboardScreen::buildShortcuts() {
     for (const quick_entry::KeyBinding& binding : quick_entry::keyBindings()) {
-        auto* shortcut = new QShortcut(QKeySequence(binding.keys), this);
+        // On the bar, not on this screen: a window shortcut inside an MDI child answers only while
+        // the focus is inside that child, and the bar lies beside it.
+        auto* shortcut = new QShortcut(QKeySequence(binding.keys), bar_.data());
         shortcut->setObjectName(QStringLiteral("Shortcut_") + binding.keyText);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, [this, binding] { perform(binding); });
@@ -259,9 +264,7 @@ void KeyboardScreen::keyPressEvent(QKeyEvent* event) {
 void KeyboardScreen::focusQuickEntry() {
     if (!bar_ || !isVisible() || keyMap_->isVisible()) return;
     QWidget* focus = QApplication::focusWidget();
-    if (focus && focus != bar_->entry() && focus->isVisible() && isTextEntry(focus)) return;
-    // The missed-call list keeps the focus while the dispatcher works in it.
-    if (focus && focus->property("keepsFocus").toBool() && focus->isVisible()) return;
+    if (focus && focus != bar_->entry() && focus->isVisible() && holdsFocus(focus)) return;
     bar_->entry()->setFocus(Qt::OtherFocusReason);
 }
 
@@ -337,7 +340,9 @@ void KeyboardScreen::refreshOutlines() {
 
 void KeyboardScreen::showMissedCallList() {
     QWidget* list = context_.screens.showScreen(shell::Screen::MissedCalls);
-    if (list) list->setFocus(Qt::ShortcutFocusReason);
+    if (!list) return;
+    list->setProperty(kKeepsFocusProperty, true);
+    list->setFocus(Qt::ShortcutFocusReason);
 }
 
 void KeyboardScreen::toggleKeyMap() {

@@ -59,6 +59,9 @@ class KeyboardScreen final : public QWidget, private KeyboardView {
     // Gives the quick entry the focus unless another entry has it.
     void focusQuickEntry();
 
+    // A widget with this property true keeps the focus from the quick entry (the missed-call list
+    // while the dispatcher works in it, the key map).
+    static constexpr const char* kKeepsFocusProperty = "keepsFocus";
     // The property on each port key holding its caption with the carriage return kept.
     static constexpr const char* kCaptionProperty = "keyCaption";
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QWheelEvent>
 
+#include "keyboard_screen.h"
 #include "link/frames.h"
 #include "shell/supervision.h"
 
@@ -41,7 +42,6 @@ MissedCallScreen::MissedCallScreen(shell::ConsoleContext& context,
     // Keys reach the list only when asked for (F8 or a click); a new missed call shows the list
     // without taking the focus from the quick entry.
     setFocusPolicy(Qt::ClickFocus);
-    setProperty("keepsFocus", true);
 
     const QPalette system = QApplication::palette();
     const shell::Look entryLook{system.color(QPalette::Base), system.color(QPalette::Text), true,
@@ -164,7 +164,18 @@ void MissedCallScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
 }
 
+void MissedCallScreen::focusInEvent(QFocusEvent* event) {
+    // Asked for with a key or a click, the list keeps the focus; shown by a new missed call or by
+    // its window being activated, it hands the focus back to the quick entry.
+    const Qt::FocusReason reason = event->reason();
+    setProperty(KeyboardScreen::kKeepsFocusProperty,
+                reason == Qt::ShortcutFocusReason || reason == Qt::MouseFocusReason ||
+                    reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason);
+    QWidget::focusInEvent(event);
+}
+
 void MissedCallScreen::hideEvent(QHideEvent* event) {
+    setProperty(KeyboardScreen::kKeepsFocusProperty, false);
     showNote({});
     QWidget::hideEvent(event);
 }

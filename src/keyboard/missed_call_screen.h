@@ -41,6 +41,7 @@ class MissedCallScreen final : public QWidget {
     // The host shows the list again after every addition, so each showing refreshes it.
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool event(QEvent* event) override;
