@@ -12,6 +12,12 @@ QRect around(const QRect& key) {
     return key.adjusted(-m, -m, m, m);
 }
 
+// What an outline covers: the band around the key and the dashed line just inside its edge.
+QRegion ring(const QRect& key) {
+    constexpr int kInside = 6;
+    return QRegion(around(key)) - QRegion(key.adjusted(kInside, kInside, -kInside, -kInside));
+}
+
 }  // namespace
 
 KeyOutlines::KeyOutlines(QWidget* parent) : QWidget(parent) {
@@ -24,9 +30,10 @@ KeyOutlines::KeyOutlines(QWidget* parent) : QWidget(parent) {
 
 void KeyOutlines::setOutlines(const QVector<KeyOutline>& outlines) {
     if (outlines == outlines_) return;
+    // Only the rings are repainted, not the keys inside them.
     QRegion dirty;
-    for (const KeyOutline& o : outlines_) dirty += around(o.key);
-    for (const KeyOutline& o : outlines) dirty += around(o.key);
+    for (const KeyOutline& o : outlines_) dirty += ring(o.key);
+    for (const KeyOutline& o : outlines) dirty += ring(o.key);
     outlines_ = outlines;
     update(dirty);
 }
