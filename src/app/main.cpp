@@ -82,10 +82,11 @@ int setServiceCode(int argc, char** argv, const Options& options) {
     return management::runSetServiceCode(install, options.serviceCode, in, err);
 }
 
-// A status-bar message shown for a while, once.
-void tellOnce(shell::Supervision& supervision, const QString& text) {
+// A status-bar message shown for a while, once; a standing warning that the data files cannot be
+// written is not displaced.
+void tellOnce(shell::Supervision& supervision, const shell::MDIForm1& window, const QString& text) {
     constexpr int kShownMs = 30000;
-    if (text.isEmpty()) return;
+    if (text.isEmpty() || !window.filesWritable()) return;
     supervision.setStandingWarning(text);
     QTimer::singleShot(kShownMs, [&supervision, text] {
         if (supervision.model().warningText.contains(text)) supervision.setStandingWarning({});
@@ -136,7 +137,7 @@ int runConsole(int argc, char** argv, const Options& options, const QElapsedTime
     const missed_calls::LoadResult missedLoad = missedCalls.load(clock.now());
     effects.setMissedCallRecorder([&](int port, const QString& text) {
         if (!missedCalls.add(port, text, clock.now()))
-            tellOnce(supervision, missed_calls::kWriteFailedText);
+            tellOnce(supervision, *window, missed_calls::kWriteFailedText);
     });
     keyboard::WaitingCallWatch waitingCalls(install.attentionWaitSeconds());
     keyboard::registerScreens(*window, context, {&missedCalls, &waitingCalls});
@@ -145,7 +146,7 @@ int runConsole(int argc, char** argv, const Options& options, const QElapsedTime
     records::registerScreens(*window, context);
 
     window->start(app.primaryScreen()->geometry().size());
-    tellOnce(supervision, missed_calls::loadMessage(missedLoad, missedCalls));
+    tellOnce(supervision, *window, missed_calls::loadMessage(missedLoad, missedCalls));
     window->showMaximized();
     reportReadyWhenShown(sinceStart);
     const int code = app.exec();

@@ -166,7 +166,8 @@ void KeyboardScreen::displayTick(const QDateTime& now) {
 }
 
 void KeyboardScreen::tickWaitingCalls(const QDateTime& now) {
-    if (now.isValid()) waiting_->tick(context_.state.callLines, now);
+    // Ticked also without a time, so that calls gone from the display are forgotten.
+    waiting_->tick(context_.state.callLines, now);
     const bool blink = now.isValid() && waiting_->blinkOn();
     for (int i = 0; i < switchlink::kVisibleCallDisplayLines; ++i) {
         const bool lit = blink && waiting_->lineOverdue(i);
@@ -268,10 +269,12 @@ void KeyboardScreen::focusQuickEntry() {
     bar_->entry()->setFocus(Qt::OtherFocusReason);
 }
 
-bool KeyboardScreen::linkUp() const {
-    return context_.link.port().isOpen() &&
-           context_.state.heartbeatAge <= shell::kHeartbeatTicksAllowed;
+bool linkUp(shell::ConsoleContext& context) {
+    return context.link.port().isOpen() &&
+           context.state.heartbeatAge <= shell::kHeartbeatTicksAllowed;
 }
+
+bool KeyboardScreen::linkUp() const { return keyboard::linkUp(context_); }
 
 bool KeyboardScreen::alarmShown() const {
     const auto& lines = context_.state.callLines;

@@ -28,6 +28,10 @@ namespace keyboard {
 
 class KeyOutlines;
 
+// Whether a key press can reach the switch now: the port is open and heartbeats arrive (the status
+// bar reads "通信正常").
+bool linkUp(shell::ConsoleContext& context);
+
 class KeyboardScreen final : public QWidget, private KeyboardView {
     Q_OBJECT
   public:

@@ -9,7 +9,6 @@
 
 #include "keyboard_screen.h"
 #include "link/frames.h"
-#include "shell/supervision.h"
 
 namespace keyboard {
 
@@ -146,9 +145,7 @@ bool MissedCallScreen::callBack(int entry) {
     const int port = book_->entries()[entry].port;
     if (port < 0) return false;
     // Marking the call returned is only true when the key press can reach the switch.
-    const bool linkUp = context_.link.port().isOpen() &&
-                        context_.state.heartbeatAge <= shell::kHeartbeatTicksAllowed;
-    if (!linkUp) {
+    if (!linkUp(context_)) {
         showNote(kLinkDownText);
         return false;
     }

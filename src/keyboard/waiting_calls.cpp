@@ -12,6 +12,7 @@ void WaitingCallWatch::tick(
         const switchlink::CallDisplayLine& line = lines[i];
         overdueLines_[i] = false;
         if (line.text.isEmpty() || line.port < 0 || line.port >= switchlink::kNoPort) continue;
+        if (!now.isValid()) continue;
         const QDateTime since = shownSince_.value(line.port, now);
         stillShown.insert(line.port, since);
         overdueLines_[i] = since.msecsTo(now) >= waitMs_;

@@ -20,7 +20,8 @@ class WaitingCallWatch {
         : waitMs_(qint64(waitSeconds) * 1000) {}
 
     // Looks at the visible call-display lines at `now`: remembers when each port's line first
-    // showed, forgets ports no longer shown and works out what blinks at this moment.
+    // showed, forgets ports no longer shown and works out what blinks at this moment. Without a
+    // valid time it only forgets (the caller reads the clock only while a call is shown).
     void tick(const std::array<switchlink::CallDisplayLine, switchlink::kCallDisplayLines>& lines,
               const QDateTime& now);
 
