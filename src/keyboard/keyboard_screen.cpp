@@ -233,7 +233,7 @@ void KeyboardScreen::buildShortcuts() {
 void KeyboardScreen::placeQuickEntry() {
     if (!bar_ || bar_->parent() == this) return;
     auto* ground = static_cast<QWidget*>(bar_->parent());
-    const QPoint origin = isAncestorOf(ground) ? QPoint() : mapTo(ground, QPoint(0, 0));
+    const QPoint origin = ground->isAncestorOf(this) ? mapTo(ground, QPoint(0, 0)) : QPoint();
     bar_->setGeometry(
         shell::scaledRect(quick_entry::QuickEntryBar::kPlace, scale_).translated(origin));
     bar_->show();
