@@ -82,17 +82,6 @@ int setServiceCode(int argc, char** argv, const Options& options) {
     return management::runSetServiceCode(install, options.serviceCode, in, err);
 }
 
-// A status-bar message shown for a while, once; a standing warning that the data files cannot be
-// written is not displaced.
-void tellOnce(shell::Supervision& supervision, const shell::MDIForm1& window, const QString& text) {
-    constexpr int kShownMs = 30000;
-    if (text.isEmpty() || !window.filesWritable()) return;
-    supervision.setStandingWarning(text);
-    QTimer::singleShot(kShownMs, [&supervision, text] {
-        if (supervision.model().warningText.contains(text)) supervision.setStandingWarning({});
-    });
-}
-
 void reportReadyWhenShown(const QElapsedTimer& sinceStart) {
     if (qEnvironmentVariableIsEmpty("CONSOLE_READY_REPORT")) return;
     // Queued behind the first paint of the keyboard.
@@ -127,6 +116,12 @@ int runConsole(int argc, char** argv, const Options& options, const QElapsedTime
         {state, link, portOpener, names, settings, callRecords, install, sound, clock},
         supervision,
         dataDir});
+    // Before the switch has been read, the identification service code ends the program.
+    window->setExitServiceCode({[&install] { return !install.identServiceCodeHash().isEmpty(); },
+                                [&install](const QString& entry) {
+                                    return management::serviceCodeMatches(
+                                        entry, install.identServiceCodeHash());
+                                }});
     effects.setMissedCallPresenter(
         [w = window.get()] { w->showScreen(shell::Screen::MissedCalls); });
     shell::ConsoleContext context{
@@ -137,7 +132,7 @@ int runConsole(int argc, char** argv, const Options& options, const QElapsedTime
     const missed_calls::LoadResult missedLoad = missedCalls.load(clock.now());
     effects.setMissedCallRecorder([&](int port, const QString& text) {
         if (!missedCalls.add(port, text, clock.now()))
-            tellOnce(supervision, *window, missed_calls::kWriteFailedText);
+            supervision.notifyOnce(missed_calls::kWriteFailedText, clock.now());
     });
     keyboard::WaitingCallWatch waitingCalls(install.attentionWaitSeconds());
     keyboard::registerScreens(*window, context, {&missedCalls, &waitingCalls});
@@ -146,7 +141,7 @@ int runConsole(int argc, char** argv, const Options& options, const QElapsedTime
     records::registerScreens(*window, context);
 
     window->start(app.primaryScreen()->geometry().size());
-    tellOnce(supervision, *window, missed_calls::loadMessage(missedLoad, missedCalls));
+    supervision.notifyOnce(missed_calls::loadMessage(missedLoad, missedCalls), clock.now());
     window->showMaximized();
     reportReadyWhenShown(sinceStart);
     const int code = app.exec();

@@ -138,6 +138,9 @@ KeyboardScreen::KeyboardScreen(shell::ConsoleContext& context, KeyboardServices 
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, [this] { displayTick(); });
     timer_.start();
+    // A key follows its frame at once instead of waiting up to a whole tick.
+    connect(&context_.link, &switchlink::FrameLink::framesApplied, this,
+            &KeyboardScreen::refreshSoon);
 }
 
 KeyboardScreen::~KeyboardScreen() {
@@ -392,6 +395,15 @@ void KeyboardScreen::perform(const quick_entry::KeyBinding& binding) {
             toggleKeyMap();
             return;
     }
+}
+
+void KeyboardScreen::refreshSoon() {
+    if (refreshQueued_) return;
+    refreshQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        refreshQueued_ = false;
+        displayTick();
+    });
 }
 
 void KeyboardScreen::buildHeader() {

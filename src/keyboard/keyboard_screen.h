@@ -52,6 +52,8 @@ class KeyboardScreen final : public QWidget, private KeyboardView {
     // line is shown, so that an idle tick stays as cheap as before.
     void displayTick();
     void displayTick(const QDateTime& now);
+    // Runs the display tick once the current burst of applied frames is over.
+    void refreshSoon();
     const KeyboardModel& model() const { return model_; }
 
     quick_entry::QuickEntryBar* quickEntry() const { return bar_; }
@@ -124,6 +126,7 @@ class KeyboardScreen final : public QWidget, private KeyboardView {
     QPushButton* ringButton_ = nullptr;
     QPushButton* missedButton_ = nullptr;
     QTimer timer_;
+    bool refreshQueued_ = false;
     KeyboardModel model_;
 
     KeyboardServices services_;
