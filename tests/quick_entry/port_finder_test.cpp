@@ -18,7 +18,9 @@ class ParseNumber : public ::testing::TestWithParam<ParseCase> {};
 TEST_P(ParseNumber, ReadsPrefixAndValue) {
     const NumberToken token = parseNumber(QString::fromUtf8(GetParam().typed));
     EXPECT_EQ(token.value, GetParam().value);
-    if (token.valid()) EXPECT_EQ(token.prefix, QString::fromUtf8(GetParam().prefix));
+    if (token.valid()) {
+        EXPECT_EQ(token.prefix, QString::fromUtf8(GetParam().prefix));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParseNumber,
