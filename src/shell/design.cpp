@@ -139,7 +139,11 @@ void setCaption(QPushButton* button, const QString& text) {
 
 QLabel* addLabel(QWidget* parent, const QString& name, const QString& text, const Twips& at,
                  const Scale& scale, const FontSpec& font, const Look& look) {
-    auto* label = new QLabel(parent);
+    return setUpLabel(new QLabel(parent), name, text, at, scale, font, look);
+}
+
+QLabel* setUpLabel(QLabel* label, const QString& name, const QString& text, const Twips& at,
+                   const Scale& scale, const FontSpec& font, const Look& look) {
     place(label, name, at, scale, font);
     setLook(label, look);
     setCaption(label, text);

@@ -94,6 +94,9 @@ void setCaption(QPushButton* button, const QString& text);
 
 QLabel* addLabel(QWidget* parent, const QString& name, const QString& text, const Twips& at,
                  const Scale& scale, const FontSpec& font, const Look& look = {});
+// The same for a label of a kind of its own, already made with its parent.
+QLabel* setUpLabel(QLabel* label, const QString& name, const QString& text, const Twips& at,
+                   const Scale& scale, const FontSpec& font, const Look& look = {});
 QPushButton* addButton(QWidget* parent, const QString& name, const QString& text, const Twips& at,
                        const Scale& scale, const FontSpec& font, std::optional<QColor> back = {});
 // A frame with a caption; its children are placed relative to it.

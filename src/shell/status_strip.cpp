@@ -1,5 +1,7 @@
 #include "status_strip.h"
 
+#include "scrolling_label.h"
+
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -68,8 +70,9 @@ StatusStrip::StatusStrip(QWidget* parent) : QWidget(parent) {
     circle_ = new LinkCircle(this);
     link_ = addLabel(this, kLinkName, kLinkNormalText, kLinkAt, one, kBoldTwelve,
                      Look{{}, rgb(kLinkNormalColour), false, kTopLeft});
-    warning_ = addLabel(this, kWarningName, {}, kWarningAt, one, kWarningFont,
-                        Look{{}, rgb(kWarningColour), false, kTopLeft});
+    warning_ = new ScrollingLabel(this);
+    setUpLabel(warning_, kWarningName, {}, kWarningAt, one, kWarningFont,
+               Look{{}, rgb(kWarningColour), false, kTopLeft});
     scaleTo(one);
 }
 
@@ -99,7 +102,10 @@ void StatusStrip::mirror(const StatusBarModel& model) {
     setCaption(link_, model.linkText);
     setForeColour(link_, rgb(model.linkColour));
     circle_->setFill(rgb(model.circleFill));
-    setCaption(warning_, model.warningText);
+    if (warning_->text() != model.warningText) {
+        setCaption(warning_, model.warningText);
+        warning_->updateScrolling();
+    }
 }
 
 }  // namespace shell

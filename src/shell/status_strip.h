@@ -12,6 +12,8 @@ class QLabel;
 
 namespace shell {
 
+class ScrollingLabel;
+
 // `Shape1`: a small filled circle with a green border.
 class LinkCircle final : public QWidget {
     Q_OBJECT
@@ -52,7 +54,7 @@ class StatusStrip final : public QWidget {
     QLabel* weekday_;
     LinkCircle* circle_;
     QLabel* link_;
-    QLabel* warning_;
+    ScrollingLabel* warning_;
     int height_ = 0;
 };
 

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "shell/design.h"
+#include "shell/scrolling_label.h"
 #include "shell/status_strip.h"
 #include "shell_window_fixture.h"
 #include "store/settings_file.h"
@@ -99,6 +100,27 @@ TEST(MainWindowStartup, UnwritableDataDirectoryRunsWithARedWarning) {
     EXPECT_NE(w.window.loadedScreen(Screen::Keyboard), nullptr);
     w.window.supervisionTick();
     EXPECT_EQ(warning->text(), QStringLiteral("数据文件无法写入"));
+    EXPECT_FALSE(static_cast<shell::ScrollingLabel*>(warning)->isScrolling()) << "it fits";
+}
+
+// A message wider than the warning label runs across it, so that all of it can be read; the label
+// keeps the whole text for tests and screen readers.
+TEST(MainWindowStartup, AWarningWiderThanItsLabelRunsAcrossIt) {
+    ShellWindow w;
+    w.window.start(kDesignScreen);
+    w.window.show();
+    auto* warning = w.window.findChild<shell::ScrollingLabel*>(QStringLiteral("Labwarn"));
+    ASSERT_NE(warning, nullptr);
+
+    w.supervision.notifyOnce(shell::kRecordFileTornText, w.clock.now());
+    w.window.supervisionTick();
+
+    EXPECT_EQ(warning->text(), shell::kRecordFileTornText);
+    EXPECT_EQ(warning->accessibleName(), shell::kRecordFileTornText);
+    ASSERT_TRUE(warning->isScrolling());
+    const QImage before = warning->grab().toImage();
+    for (int i = 0; i < 30; ++i) warning->step();
+    EXPECT_NE(warning->grab().toImage(), before);
 }
 
 TEST(MainWindowStartup, BackgroundPictureFromTheWorkingDirectorySitsTopLeftOnBlue) {

@@ -1,0 +1,36 @@
+// A status label whose text, when wider than the label, runs across it so that all of it can be
+// read; short texts stand still and cost nothing.
+#pragma once
+
+#include <QLabel>
+#include <QTimer>
+
+namespace shell {
+
+class ScrollingLabel final : public QLabel {
+    Q_OBJECT
+  public:
+    static constexpr int kStepMs = 40;
+    static constexpr int kGapPx = 40;
+
+    explicit ScrollingLabel(QWidget* parent = nullptr);
+
+    // Starts or stops the run after the text or the size changed.
+    void updateScrolling();
+    bool isScrolling() const { return timer_.isActive(); }
+    // One step of the run: the text moves one pixel to the left.
+    void step();
+    int offset() const { return offset_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    int textWidth() const;
+
+    QTimer timer_;
+    int offset_ = 0;
+};
+
+}  // namespace shell
