@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
+#include <QTimer>
 
 #include "jobs/progress_job.h"
 #include "platform/qt_printer.h"
@@ -197,7 +199,32 @@ void CallRecordScreen::backToSettings() {
     screens.showScreen(shell::Screen::SettingsHub);
 }
 
-void CallRecordScreen::showList(const QString& text) { list_->setPlainText(text); }
+void CallRecordScreen::showList(const QString& text) {
+    ++listGeneration_;
+    if (text.size() <= kListChunkCharacters) {
+        list_->setPlainText(text);
+        return;
+    }
+    // Tens of thousands of lines at once would hold the screen for a good part of a second:
+    // they go in one piece per turn of the event loop, cut after a line end.
+    list_->clear();
+    appendListFrom(text, 0, listGeneration_);
+}
+
+void CallRecordScreen::appendListFrom(const QString& text, qsizetype from, quint64 generation) {
+    if (generation != listGeneration_) return;  // a newer list took its place
+    qsizetype to = std::min<qsizetype>(from + kListChunkCharacters, text.size());
+    if (to < text.size()) {
+        const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), to);
+        to = lineEnd < 0 ? text.size() : lineEnd + 1;
+    }
+    QTextCursor end(list_->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(text.mid(from, to - from));
+    if (to < text.size())
+        QTimer::singleShot(0, this,
+                           [this, text, to, generation] { appendListFrom(text, to, generation); });
+}
 
 void CallRecordScreen::setSummary(const QString& caption) {
     frame_->setTitle(caption);

@@ -55,6 +55,7 @@ class CallRecordScreen final : public QWidget {
     void runPrint(ConditionDialog* dialog);
     void runDeletion(ConditionDialog* dialog);
     void showList(const QString& text);
+    void appendListFrom(const QString& text, qsizetype from, quint64 generation);
     void setSummary(const QString& caption);
 
     shell::ConsoleContext& context_;
@@ -68,6 +69,9 @@ class CallRecordScreen final : public QWidget {
     QPointer<QWidget> statistics_;
     // What "导出" takes as the current query: the conditions of the last query shown.
     QueryConditions lastQuery_;
+    // Lists longer than this go in piece by piece; a new list stops the pieces of the last one.
+    static constexpr qsizetype kListChunkCharacters = 30000;
+    quint64 listGeneration_ = 0;
 };
 
 }  // namespace records

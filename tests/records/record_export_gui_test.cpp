@@ -94,3 +94,21 @@ TEST_F(RecordExport, StatisticsButtonOpensTheStatisticsWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScreenTest, LongListsArriveWholeAPieceAtATime) {
+    QVector<store::CallRecord> many;
+    for (int i = 0; i < 3000; ++i)
+        many.push_back(sampleRecord(QString::number(2000 + i % 50), "2300", "2017-07-03 10:00:00"));
+    load(many);
+    confirmDialog("Command1", "duihua1", {"", "", ""});
+    const QString expected = shown(records::queryList(many, {}).listText);
+    ASSERT_GT(expected.size(), 100000);  // several pieces
+    EXPECT_LT(listText().size(), expected.size());  // the rest follows on later turns
+    ASSERT_TRUE(
+        testing_support::runSteps([&] { return listText().size() >= expected.size(); }, 20000));
+    EXPECT_EQ(listText(), expected);
+}
+
+}  // namespace
