@@ -3,6 +3,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QValueAxis>
+#include <cmath>
 
 #include "jobs/progress_job.h"
 
@@ -27,7 +29,6 @@ const shell::FontSpec kScreenFont{shell::kSongTi, 10.5};
 const shell::FontSpec kTitleFont{shell::kSongTi, 14.25, true};
 const shell::Look kWhiteText{{}, Qt::white, false, Qt::AlignLeft | Qt::AlignVCenter};
 const QString kTitle = QStringLiteral("话务统计");
-// Beyond a month the day bars are too narrow for a label each.
 constexpr int kMaxLabelledDays = 31;
 
 QString durationText(qint64 seconds) {
@@ -48,7 +49,7 @@ QChartView* addChartView(QWidget* parent, const QString& name, const QString& ac
 
 // Replaces the chart's content by one series of bars with the given category labels.
 void setBars(QChartView* view, const QString& title, const QStringList& labels,
-             const QVector<qreal>& values, bool horizontal, bool showLabels = true) {
+             const QVector<qreal>& values, bool horizontal) {
     auto* chart = new QChart;
     chart->setTitle(title);
     chart->legend()->hide();
@@ -59,14 +60,32 @@ void setBars(QChartView* view, const QString& title, const QStringList& labels,
                                      : static_cast<QAbstractBarSeries*>(new QBarSeries);
     series->append(set);
     chart->addSeries(series);
-    auto* categories = new QBarCategoryAxis;
-    categories->append(labels);
-    categories->setLabelsVisible(showLabels);
+    QAbstractAxis* categories = nullptr;
+    if (horizontal || labels.size() <= 12) {
+        auto* named = new QBarCategoryAxis;
+        named->append(labels);
+        categories = named;
+    } else {
+        // A label under every bar would be cut to "...": every few bars get one, placed under
+        // the bar itself (bars stand at 0, 1, 2, ...).
+        auto* sparse = new QCategoryAxis;
+        sparse->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        sparse->setRange(-0.5, labels.size() - 0.5);
+        const int every = static_cast<int>(std::ceil(labels.size() / 12.0));
+        for (int i = 0; i < labels.size(); i += every) sparse->append(labels[i], i);
+        sparse->setGridLineVisible(false);
+        categories = sparse;
+    }
     auto* values_axis = new QValueAxis;
-    values_axis->setLabelFormat(QStringLiteral("%d"));
+    values_axis->setLabelFormat(QStringLiteral("%.0f"));
     qreal top = 0;
     for (qreal v : values) top = std::max(top, v);
-    values_axis->setRange(0, std::max<qreal>(1, top));
+    // Whole-number ticks only: a count of 1.5 calls means nothing.
+    const qreal step = std::max<qreal>(1, std::ceil(top / 5));
+    values_axis->setRange(0, std::max<qreal>(step, std::ceil(top / step) * step));
+    values_axis->setTickType(QValueAxis::TicksDynamic);
+    values_axis->setTickAnchor(0);
+    values_axis->setTickInterval(step);
     chart->addAxis(categories, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
     chart->addAxis(values_axis, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
     series->attachAxis(categories);
@@ -238,18 +257,14 @@ void StatsScreen::showStats(const CallStats& s) {
 
     QStringList dayLabels;
     QVector<qreal> dayValues;
+    // Within a month the day of the month says enough; beyond it, month and day.
+    const bool withMonth = s.callsPerDay.size() > kMaxLabelledDays;
     for (int d = 0; d < s.callsPerDay.size(); ++d) {
-        dayLabels << QString::number(s.period.from.addDays(d).day());
+        const QDate day = s.period.from.addDays(d);
+        dayLabels << (withMonth ? day.toString(QStringLiteral("M-d")) : QString::number(day.day()));
         dayValues << s.callsPerDay[d];
     }
-    // A bar set needs unique labels: beyond a month they are dates, and hidden.
-    if (s.callsPerDay.size() > kMaxLabelledDays) {
-        dayLabels.clear();
-        for (int d = 0; d < s.callsPerDay.size(); ++d)
-            dayLabels << s.period.from.addDays(d).toString(iso);
-    }
-    setBars(perDay_, QStringLiteral("每日通话次数"), dayLabels, dayValues, false,
-            s.callsPerDay.size() <= kMaxLabelledDays);
+    setBars(perDay_, QStringLiteral("每日通话次数"), dayLabels, dayValues, false);
     QStringList hourLabels;
     QVector<qreal> hourValues;
     for (int h = 0; h < 24; ++h) {
