@@ -1,10 +1,12 @@
 #include "overview_screen.h"
 
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "access_check.h"
+#include "backup/config_backup.h"
 #include "screen_parts.h"
 
 namespace management {
@@ -77,6 +79,66 @@ OverviewScreen::OverviewScreen(shell::ConsoleContext& context, QWidget* parent)
                     Look{kPanelBack, kWhite, true, Qt::AlignHCenter | Qt::AlignTop});
     buildColumns();
     buildPinPad();
+    buildBackupButtons();
+}
+
+void OverviewScreen::buildBackupButtons() {
+    const shell::Scale scale = context_.scale();
+    // Under the system management panel, where the screen is bare.
+    auto* save = shell::addButton(this, QStringLiteral("beifen"), QStringLiteral("备份配置"),
+                                  {8926, 8340, 1400, 500}, scale, kColumnFont, kPortButtonBack);
+    auto* restore = shell::addButton(this, QStringLiteral("huifu"), QStringLiteral("恢复配置"),
+                                     {10481, 8340, 1400, 500}, scale, kColumnFont, kPortButtonBack);
+    backupMessage_ = shell::addLabel(this, QStringLiteral("beifenTishi"), QString(),
+                                     {8513, 8940, 3855, 900}, scale, {shell::kSongTi, 10.5},
+                                     Look{{}, {}, false, Qt::AlignLeft | Qt::AlignTop});
+    backupMessage_->setWordWrap(true);
+    connect(save, &QPushButton::clicked, this, [this] { saveBackup(); });
+    connect(restore, &QPushButton::clicked, this, [this] { restoreFromBackup(); });
+}
+
+bool OverviewScreen::managementAllowed() {
+    const ServiceCodeHashes codes{context_.install.identServiceCodeHash(),
+                                  context_.install.zoneServiceCodeHash()};
+    if (checkAccess(entry_->text(), context_.state.info.switchPassword, codes) ==
+        AccessOutcome::SettingsHub)
+        return true;
+    entry_->setText(kWrongPassword);
+    shell::setCaption(backupMessage_, QStringLiteral("请先输入系统管理密码"));
+    return false;
+}
+
+void OverviewScreen::saveBackup() {
+    if (!managementAllowed()) return;
+    const QString path =
+        backupChoosers_.saveFile
+            ? backupChoosers_.saveFile()
+            : QFileDialog::getSaveFileName(
+                  this, QStringLiteral("备份配置"),
+                  QStringLiteral("配置备份-%1.tar")
+                      .arg(context_.clock.now().toString(QStringLiteral("yyyyMMdd"))));
+    if (path.isEmpty()) return;
+    const backup::BackupStatus status = backup::writeBackup(context_.dataDir, path);
+    shell::setCaption(backupMessage_, status == backup::BackupStatus::Ok
+                                          ? QStringLiteral("配置已备份到 %1").arg(path)
+                                          : QStringLiteral("配置没有备份：文件无法读取或写入"));
+}
+
+void OverviewScreen::restoreFromBackup() {
+    if (!managementAllowed()) return;
+    const QString path = backupChoosers_.openFile
+                             ? backupChoosers_.openFile()
+                             : QFileDialog::getOpenFileName(this, QStringLiteral("恢复配置"));
+    if (path.isEmpty()) return;
+    const backup::RestoreResult result =
+        backup::restoreBackup(path, context_.dataDir, context_.clock.now());
+    if (result.ok()) {
+        // The name file's open handle still points at the replaced file: names written now
+        // must reach the restored one.
+        context_.names.file().close();
+        context_.names.open();
+    }
+    shell::setCaption(backupMessage_, backup::restoreResultText(result));
 }
 
 void OverviewScreen::buildColumns() {

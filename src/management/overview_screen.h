@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 
 #include "shell/console_context.h"
 
@@ -11,9 +12,17 @@ class QLineEdit;
 
 namespace management {
 
+// Asks for the archive to write or to read; empty when the user declined.
+struct BackupFileChoosers {
+    std::function<QString()> saveFile;
+    std::function<QString()> openFile;
+};
+
 class OverviewScreen final : public QWidget {
   public:
     explicit OverviewScreen(shell::ConsoleContext& context, QWidget* parent = nullptr);
+    // Unset choosers ask with the system's file dialogs.
+    void setBackupChoosers(BackupFileChoosers choosers) { backupChoosers_ = std::move(choosers); }
 
   private:
     void buildColumns();
@@ -25,12 +34,19 @@ class OverviewScreen final : public QWidget {
     void removeLastCharacter();
     void checkEntry();
     void leave();
+    void buildBackupButtons();
+    // The backup buttons ask for the same password as the way into system management.
+    bool managementAllowed();
+    void saveBackup();
+    void restoreFromBackup();
 
     shell::ConsoleContext& context_;
     QLabel* portLabel_ = nullptr;
     QLabel* keyboardLabel_ = nullptr;
     QLabel* ringLabel_ = nullptr;
     QLineEdit* entry_ = nullptr;
+    QLabel* backupMessage_ = nullptr;
+    BackupFileChoosers backupChoosers_;
 };
 
 }  // namespace management

@@ -12,7 +12,8 @@ struct PrintFont {
     bool operator==(const PrintFont&) const = default;
 };
 
-enum class PrintStatus { Ok, NoPrinter, Failed };
+// Cancelled: the user stopped the run; what was drawn so far was ended as a document.
+enum class PrintStatus { Ok, NoPrinter, Failed, Cancelled };
 
 // Tab characters in a printed line advance to the next multiple of this distance from the
 // line's own left edge (one inch).

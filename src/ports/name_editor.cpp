@@ -1,11 +1,16 @@
 #include "name_editor.h"
 
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSaveFile>
 
 #include "link/frames.h"
+#include "name_import_dialog.h"
 #include "name_rules.h"
+#include "name_transfer.h"
 #include "port_grid.h"
 #include "store/gbk.h"
 
@@ -76,6 +81,13 @@ void NameEditor::buildBar() {
     // A refused or unstored name is explained on the line under the bar.
     message_ = shell::addLabel(this, QStringLiteral("tishi"), QString(), {1790, 10000, 11780, 360},
                                scale, kScreenFont, {{}, Qt::yellow, false, Qt::AlignCenter});
+    // Between the paging and back buttons, where the bar has room.
+    auto* exportButton = shell::addButton(bar, QStringLiteral("Command3"), QStringLiteral("导出"),
+                                          {7560, 100, 800, 400}, scale, kScreenFont);
+    auto* importButton = shell::addButton(bar, QStringLiteral("Command4"), QStringLiteral("导入"),
+                                          {8460, 100, 800, 400}, scale, kScreenFont);
+    connect(exportButton, &QPushButton::clicked, this, &NameEditor::exportNames);
+    connect(importButton, &QPushButton::clicked, this, &NameEditor::importNames);
     connect(nameBox_, &QLineEdit::returnPressed, this, &NameEditor::confirm);
     connect(confirmButton, &QPushButton::clicked, this, &NameEditor::confirm);
     connect(paging_, &QPushButton::clicked, this, &NameEditor::turnPage);
@@ -153,7 +165,59 @@ void NameEditor::confirm() {
     context_.link.send(switchlink::nameFrame(context_.state.keyboardNo, port, name));
     setLubie(nameRegisterText(cell + 1));
     showPortNumber();
+    // Said after the selection moved on, which clears the message line.
+    if (isCut(name)) shell::setCaption(message_, kNameCutText);
     nameBox_->setFocus();
+}
+
+NameImportDialog* NameEditor::importDialog() const { return import_.data(); }
+
+void NameEditor::exportNames() {
+    const QString path = choosers_.saveFile
+                             ? choosers_.saveFile()
+                             : QFileDialog::getSaveFileName(this, QStringLiteral("导出名称"),
+                                                            QStringLiteral("分机名称.csv"));
+    if (path.isEmpty()) return;
+    const switchlink::SwitchState& state = context_.state;
+    QVector<PortNameRow> rows;
+    for (int port = 0; port < kNamedPorts; ++port)
+        rows.push_back({port, state.portNumberText[port], context_.names.name(port),
+                        slotHeader(state.slotType[port / kCircuitsPerSlot], Fill::Load)});
+    QSaveFile file(path);
+    bool saved = file.open(QIODevice::WriteOnly);
+    if (saved) {
+        file.write("\xEF\xBB\xBF" + portNamesCsv(rows).toUtf8());
+        saved = file.commit();
+    }
+    shell::setCaption(message_, saved ? QStringLiteral("已导出%1个端口的名称").arg(kNamedPorts)
+                                      : QStringLiteral("名称表格未能保存"));
+}
+
+void NameEditor::importNames() {
+    const QString path = choosers_.openFile ? choosers_.openFile()
+                                            : QFileDialog::getOpenFileName(
+                                                  this, QStringLiteral("导入名称"), QString(),
+                                                  QStringLiteral("CSV (*.csv);;* (*)"));
+    if (path.isEmpty()) return;
+    // A names file of 448 rows is a few kilobytes; anything far larger is not one.
+    constexpr qint64 kLargestNamesFile = 1 << 20;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestNamesFile) {
+        shell::setCaption(message_, QStringLiteral("名称表格无法读取"));
+        return;
+    }
+    const ImportPreview preview =
+        previewNameImport(file.readAll(), [this](int port) { return context_.names.name(port); });
+    if (import_) import_->close();
+    import_ = new NameImportDialog(preview, context_, this);
+    connect(import_, &NameImportDialog::namesStored, this, &NameEditor::reloadNames);
+    import_->open();
+}
+
+void NameEditor::reloadNames() {
+    fillPage();
+    // The selected cell stays; its name box takes the stored name.
+    if (nameRegisterSelection(lubie_).cell >= 0) selectionStep();
 }
 
 void NameEditor::goBack() {

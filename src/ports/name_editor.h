@@ -2,7 +2,9 @@
 // switch.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
+#include <functional>
 
 #include "shell/console_context.h"
 
@@ -13,6 +15,13 @@ class QPushButton;
 namespace ports {
 
 class PortGrid;
+class NameImportDialog;
+
+// Asks for the file to write or read; empty when the user declined.
+struct NameFileChoosers {
+    std::function<QString()> saveFile;
+    std::function<QString()> openFile;
+};
 
 class NameEditor : public QWidget {
     Q_OBJECT
@@ -25,6 +34,10 @@ class NameEditor : public QWidget {
     void setLubie(const QString& text);
 
     PortGrid& grid() { return *grid_; }
+    // Unset choosers ask with the system's file dialogs.
+    void setFileChoosers(NameFileChoosers choosers) { choosers_ = std::move(choosers); }
+    // The preview of the last import, while it is open.
+    NameImportDialog* importDialog() const;
 
   private:
     void buildBar();
@@ -35,6 +48,9 @@ class NameEditor : public QWidget {
     void turnPage();
     void confirm();
     void goBack();
+    void exportNames();
+    void importNames();
+    void reloadNames();
 
     shell::ConsoleContext& context_;
     PortGrid* grid_ = nullptr;
@@ -44,6 +60,8 @@ class NameEditor : public QWidget {
     QLabel* message_ = nullptr;     // tishi
     QLineEdit* nameBox_ = nullptr;  // mingcheng
     QPushButton* paging_ = nullptr;
+    NameFileChoosers choosers_;
+    QPointer<NameImportDialog> import_;
 };
 
 }  // namespace ports

@@ -6,10 +6,16 @@
 
 namespace ports {
 
+QString cutName(const QString& name) {
+    return store::firstCharacters(name, store::NameFile::kMaxCharacters);
+}
+
+bool isCut(const QString& name) {
+    return store::splitCharacters(name).size() > store::NameFile::kMaxCharacters;
+}
+
 NameCheck checkName(const QString& name) {
-    if (store::splitCharacters(name).size() > store::NameFile::kMaxCharacters)
-        return NameCheck::TooLong;
-    switch (switchlink::textCells(name).error) {
+    switch (switchlink::textCells(cutName(name)).error) {
         case switchlink::TextCodingError::None:
             return NameCheck::Ok;
         case switchlink::TextCodingError::NotInGbk:
@@ -24,8 +30,6 @@ QString nameCheckMessage(NameCheck check) {
     switch (check) {
         case NameCheck::Ok:
             return {};
-        case NameCheck::TooLong:
-            return QStringLiteral("名称最多5个字");
         case NameCheck::NotInGbk:
             return QStringLiteral("名称含有不能存储的字符");
         case NameCheck::UnsendableCharacter:

@@ -5,14 +5,19 @@
 
 namespace ports {
 
-enum class NameCheck { Ok, TooLong, NotInGbk, UnsendableCharacter };
+enum class NameCheck { Ok, NotInGbk, UnsendableCharacter };
 
-// A name fits when it has at most five characters, all in GBK, and every double-byte character
-// can travel in a name frame.
+// A name longer than five characters is cut to its first five, both in the name file and in the
+// name frame; the cut is not a refusal.
+QString cutName(const QString& name);
+bool isCut(const QString& name);
+// Whether the cut name can be coded: all characters in GBK, and every double-byte character able
+// to travel in a name frame. Characters past the fifth are never stored, so they are not checked.
 NameCheck checkName(const QString& name);
 // Short text for the name editor's message line; empty for Ok.
 QString nameCheckMessage(NameCheck check);
 
+inline const QString kNameCutText = QStringLiteral("名称超过5个字，已截为前5个字");
 inline const QString kNameWriteFailedText = QStringLiteral("名称未能存盘，未发送");
 
 }  // namespace ports

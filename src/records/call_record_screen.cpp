@@ -1,12 +1,18 @@
 #include "call_record_screen.h"
 
+#include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
+#include <QTimer>
 
+#include "jobs/progress_job.h"
 #include "platform/qt_printer.h"
 #include "print_layout.h"
+#include "stats/stats_screen.h"
 
 namespace records {
 
@@ -24,6 +30,24 @@ constexpr int kButtonHeight = 495;
 
 const QString kPrintTitle = QStringLiteral("打印");
 const QString kDeleteTitle = QStringLiteral("删除");
+const QString kExportTitle = QStringLiteral("导出");
+// Below the frame, under its first two buttons: places the older screen leaves free.
+constexpr shell::Twips kExportAt{3750, 8100, 1500, 495};
+constexpr shell::Twips kStatisticsAt{5850, 8100, 1500, 495};
+
+QString exportOutcomeText(const ExportResult& result) {
+    switch (result.status) {
+        case ExportStatus::Ok:
+            return QStringLiteral("已导出%1条话单。").arg(result.rows);
+        case ExportStatus::Cancelled:
+            return QStringLiteral("导出已取消，没有写入文件。");
+        case ExportStatus::ReadFailed:
+            return QStringLiteral("话单文件无法读取，没有导出。");
+        case ExportStatus::WriteFailed:
+            break;
+    }
+    return QStringLiteral("导出文件无法写入，没有导出。");
+}
 
 QString printFailureText(platform::PrintStatus status) {
     return status == platform::PrintStatus::NoPrinter
@@ -38,6 +62,10 @@ CallRecordScreen::CallRecordScreen(shell::ConsoleContext& context, CallRecordToo
     : QWidget(parent), context_(context), tools_(std::move(tools)) {
     if (!tools_.prompter) tools_.prompter = std::make_shared<MessageBoxPrompter>(this);
     if (!tools_.fileOps) tools_.fileOps = std::make_shared<PosixDeletionFileOps>();
+    if (!tools_.saveFile)
+        tools_.saveFile = [this](const QString& title, const QString& suggested) {
+            return QFileDialog::getSaveFileName(this, title, suggested);
+        };
     buildLayout();
 }
 
@@ -74,6 +102,58 @@ void CallRecordScreen::buildLayout() {
                              {b.left, kButtonTop, b.width, kButtonHeight}, scale, kFrameFont);
         connect(button, &QPushButton::clicked, this, b.action);
     }
+    auto* exportButton = shell::addButton(this, QStringLiteral("Command5"), kExportTitle, kExportAt,
+                                          scale, kFrameFont);
+    connect(exportButton, &QPushButton::clicked, this, &CallRecordScreen::openExport);
+    auto* statisticsButton =
+        shell::addButton(this, QStringLiteral("Command6"), QStringLiteral("话务统计"),
+                         kStatisticsAt, scale, kFrameFont);
+    connect(statisticsButton, &QPushButton::clicked, this, &CallRecordScreen::openStatistics);
+}
+
+void CallRecordScreen::openExport() {
+    if (!export_) {
+        export_ = new ExportDialog(context_.clock.now().date(), context_.scale(), this);
+        connect(export_, &ExportDialog::confirmed, this, [this] {
+            const ExportChoice choice = export_->choice();
+            export_->close();
+            runExport(choice);
+        });
+    }
+    export_->show();
+    export_->raise();
+    export_->activateWindow();
+}
+
+void CallRecordScreen::runExport(const ExportChoice& choice) {
+    const QString target = tools_.saveFile(kExportTitle, QStringLiteral("话单.csv"));
+    if (target.isEmpty()) return;
+    const QString source = context_.callRecords.path();
+    const QueryConditions conditions = choice.days ? QueryConditions{} : lastQuery_;
+    jobs::runJob<ExportResult>(
+        this, QStringLiteral("正在导出话单"),
+        [source, conditions, choice, target](jobs::JobControl& control) {
+            const auto records = readCallRecordFile(source);
+            if (!records) return ExportResult{ExportStatus::ReadFailed, 0};
+            return exportCallRecords(
+                *records, conditions, choice.days, target, choice.encoding,
+                [&control](qint64 done, qint64 total) { return control.report(done, total); });
+        },
+        [this](const ExportResult& result) {
+            tools_.prompter->inform(kExportTitle, exportOutcomeText(result));
+        });
+}
+
+void CallRecordScreen::openStatistics() {
+    if (!statistics_) {
+        statistics_ =
+            new stats::StatsScreen(context_.callRecords.path(), context_.clock.now().date(),
+                                   context_.scale(), tools_.saveFile, this);
+        statistics_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    statistics_->show();
+    statistics_->raise();
+    statistics_->activateWindow();
 }
 
 ConditionDialog* CallRecordScreen::showDialog(QPointer<ConditionDialog>& slot,
@@ -111,13 +191,40 @@ void CallRecordScreen::openDeletion() {
 void CallRecordScreen::backToSettings() {
     for (const auto& dialog : {query_, print_, deletion_})
         if (dialog) dialog->close();
+    if (export_) export_->close();
+    if (statistics_) statistics_->close();
     shell::ScreenHost& screens = context_.screens;
     screens.unloadScreens(
         {shell::Screen::CallRecords, shell::Screen::CategoryEditor, shell::Screen::NameEditor});
     screens.showScreen(shell::Screen::SettingsHub);
 }
 
-void CallRecordScreen::showList(const QString& text) { list_->setPlainText(text); }
+void CallRecordScreen::showList(const QString& text) {
+    ++listGeneration_;
+    if (text.size() <= kListChunkCharacters) {
+        list_->setPlainText(text);
+        return;
+    }
+    // Tens of thousands of lines at once would hold the screen for a good part of a second:
+    // they go in one piece per turn of the event loop, cut after a line end.
+    list_->clear();
+    appendListFrom(text, 0, listGeneration_);
+}
+
+void CallRecordScreen::appendListFrom(const QString& text, qsizetype from, quint64 generation) {
+    if (generation != listGeneration_) return;  // a newer list took its place
+    qsizetype to = std::min<qsizetype>(from + kListChunkCharacters, text.size());
+    if (to < text.size()) {
+        const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), to);
+        to = lineEnd < 0 ? text.size() : lineEnd + 1;
+    }
+    QTextCursor end(list_->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(text.mid(from, to - from));
+    if (to < text.size())
+        QTimer::singleShot(0, this,
+                           [this, text, to, generation] { appendListFrom(text, to, generation); });
+}
 
 void CallRecordScreen::setSummary(const QString& caption) {
     frame_->setTitle(caption);
@@ -127,34 +234,78 @@ void CallRecordScreen::setSummary(const QString& caption) {
 void CallRecordScreen::runQuery(ConditionDialog* dialog) {
     const QueryConditions conditions = normalisedConditions(dialog->conditions());
     dialog->setConditions(conditions);
+    lastQuery_ = conditions;
     const QueryResult result = queryList(context_.callRecords.readAll(), conditions);
     showList(result.listText);
     setSummary(querySummary(conditions, result.found));
     dialog->close();
 }
 
-std::unique_ptr<platform::PrintTarget> CallRecordScreen::makePrinter() const {
-    if (tools_.printer) return tools_.printer();
-    return std::make_unique<platform::QtPrinter>(context_.install.printerPdf());
-}
+namespace {
+
+// What a print run on the worker hands back to the screen.
+struct PrintOutcome {
+    platform::PrintStatus status = platform::PrintStatus::Ok;
+    bool nothingToPrint = false;
+    QString listText;
+    QString caption;
+};
+
+}  // namespace
 
 void CallRecordScreen::runPrint(ConditionDialog* dialog) {
     const QueryConditions conditions = normalisedConditions(dialog->conditions());
     dialog->setConditions(conditions);
-    const PrintRun run =
-        layoutPrintRun(context_.callRecords.readAll(), conditions, context_.clock.now());
     dialog->close();
-    if (run.pages.isEmpty()) return;
-    const std::unique_ptr<platform::PrintTarget> printer = makePrinter();
-    const platform::PrintStatus status =
-        printer ? printRun(run, *printer) : platform::PrintStatus::NoPrinter;
-    if (status != platform::PrintStatus::Ok) {
-        // The list and caption would report records as printed; they stay as they were.
-        tools_.prompter->inform(kPrintTitle, printFailureText(status));
-        return;
-    }
-    showList(run.listText);
-    setSummary(run.caption);
+    // Everything the worker needs is copied here; the printer itself is made, painted and ended
+    // on the worker, which Qt allows for QPrinter (PDF and the system's printers alike).
+    const QString source = context_.callRecords.path();
+    const QDateTime now = context_.clock.now();
+    const QString pdf = context_.install.printerPdf();
+    const PrinterFactory factory = tools_.printer;
+    jobs::runJob<PrintOutcome>(
+        this, QStringLiteral("正在打印话单"),
+        [source, conditions, now, pdf, factory](jobs::JobControl& control) {
+            PrintOutcome outcome;
+            const auto numbered = readCallRecordFile(source);
+            QVector<store::CallRecord> all;
+            if (numbered) {
+                all.reserve(numbered->size());
+                for (const NumberedRecord& r : *numbered) all.push_back(r.record);
+            }
+            const PrintRun run = layoutPrintRun(all, conditions, now);
+            if (run.pages.isEmpty()) {
+                outcome.nothingToPrint = true;
+                return outcome;
+            }
+            const std::unique_ptr<platform::PrintTarget> printer =
+                factory ? factory() : std::make_unique<platform::QtPrinter>(pdf);
+            outcome.status = printer ? printRun(run, *printer,
+                                                [&control](qint64 done, qint64 total) {
+                                                    return control.report(done, total);
+                                                })
+                                     : platform::PrintStatus::NoPrinter;
+            // A stopped PDF is not a print-out: it does not stay behind looking like one.
+            if (outcome.status == platform::PrintStatus::Cancelled && !factory && !pdf.isEmpty())
+                QFile::remove(pdf);
+            outcome.listText = run.listText;
+            outcome.caption = run.caption;
+            return outcome;
+        },
+        [this](const PrintOutcome& outcome) {
+            if (outcome.nothingToPrint) return;
+            if (outcome.status == platform::PrintStatus::Cancelled) {
+                tools_.prompter->inform(kPrintTitle, QStringLiteral("打印已取消。"));
+                return;
+            }
+            if (outcome.status != platform::PrintStatus::Ok) {
+                // The list and caption would report records as printed; they stay as they were.
+                tools_.prompter->inform(kPrintTitle, printFailureText(outcome.status));
+                return;
+            }
+            showList(outcome.listText);
+            setSummary(outcome.caption);
+        });
 }
 
 void CallRecordScreen::runDeletion(ConditionDialog* dialog) {

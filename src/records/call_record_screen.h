@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "condition_dialog.h"
+#include "export_dialog.h"
 #include "month_deletion.h"
 #include "platform/print_target.h"
 #include "record_prompter.h"
@@ -19,6 +20,8 @@ class QPlainTextEdit;
 namespace records {
 
 using PrinterFactory = std::function<std::unique_ptr<platform::PrintTarget>()>;
+// Asks where to save a file (title, suggested file name); empty when the user declined.
+using SaveFileChooser = std::function<QString(const QString& title, const QString& suggested)>;
 
 // What the screen reaches beyond the console context; an unset member gets the real one (the
 // printer of console.ini, message boxes over the screen, the POSIX file system).
@@ -26,6 +29,7 @@ struct CallRecordTools {
     PrinterFactory printer;
     std::shared_ptr<RecordPrompter> prompter;
     std::shared_ptr<DeletionFileOps> fileOps;
+    SaveFileChooser saveFile;
 };
 
 class CallRecordScreen final : public QWidget {
@@ -43,13 +47,16 @@ class CallRecordScreen final : public QWidget {
     void openQuery();
     void openPrint();
     void openDeletion();
+    void openExport();
+    void openStatistics();
+    void runExport(const ExportChoice& choice);
     void backToSettings();
     void runQuery(ConditionDialog* dialog);
     void runPrint(ConditionDialog* dialog);
     void runDeletion(ConditionDialog* dialog);
     void showList(const QString& text);
+    void appendListFrom(const QString& text, qsizetype from, quint64 generation);
     void setSummary(const QString& caption);
-    std::unique_ptr<platform::PrintTarget> makePrinter() const;
 
     shell::ConsoleContext& context_;
     CallRecordTools tools_;
@@ -58,6 +65,13 @@ class CallRecordScreen final : public QWidget {
     QPointer<ConditionDialog> query_;
     QPointer<ConditionDialog> print_;
     QPointer<ConditionDialog> deletion_;
+    QPointer<ExportDialog> export_;
+    QPointer<QWidget> statistics_;
+    // What "导出" takes as the current query: the conditions of the last query shown.
+    QueryConditions lastQuery_;
+    // Lists longer than this go in piece by piece; a new list stops the pieces of the last one.
+    static constexpr qsizetype kListChunkCharacters = 30000;
+    quint64 listGeneration_ = 0;
 };
 
 }  // namespace records

@@ -85,10 +85,15 @@ PrintRun layoutPrintRun(const QVector<store::CallRecord>& all, const QueryCondit
     return run;
 }
 
-platform::PrintStatus printRun(const PrintRun& run, platform::PrintTarget& target) {
+platform::PrintStatus printRun(const PrintRun& run, platform::PrintTarget& target,
+                               const std::function<bool(qint64, qint64)>& progress) {
     if (run.pages.isEmpty()) return platform::PrintStatus::Ok;
     if (const auto status = target.begin(); status != platform::PrintStatus::Ok) return status;
     for (qsizetype p = 0; p < run.pages.size(); ++p) {
+        if (progress && !progress(p, run.pages.size())) {
+            target.end();
+            return platform::PrintStatus::Cancelled;
+        }
         if (p > 0 && !target.newPage()) {
             target.end();
             return platform::PrintStatus::Failed;

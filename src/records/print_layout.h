@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVector>
+#include <functional>
 
 #include "platform/print_target.h"
 #include "record_query.h"
@@ -51,6 +52,9 @@ PrintRun layoutPrintRun(const QVector<store::CallRecord>& all, const QueryCondit
                         const QDateTime& now);
 
 // Draws a laid-out run on a printer: Ok, or why nothing (or not everything) was printed.
-platform::PrintStatus printRun(const PrintRun& run, platform::PrintTarget& target);
+// progress (pages done, pages in all) is asked before each page; false stops the run there, ends
+// the document with the pages drawn so far and gives Cancelled.
+platform::PrintStatus printRun(const PrintRun& run, platform::PrintTarget& target,
+                               const std::function<bool(qint64, qint64)>& progress = {});
 
 }  // namespace records

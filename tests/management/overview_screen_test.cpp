@@ -2,6 +2,7 @@
 // access check.
 #include <QFile>
 
+#include "management/overview_screen.h"
 #include "management_test_support.h"
 
 namespace management::testing {
@@ -286,6 +287,54 @@ TEST_F(Overview, UnwritableSettingsFileStillTakesEffectAndSaysNotSaved) {
     click(screen, "Command1_3");
     EXPECT_EQ(textOf(screen, "Label1"), QStringLiteral("串口4忙"));
     EXPECT_EQ(find<QLabel>(screen, "Label1")->toolTip(), QStringLiteral("设置未保存"));
+}
+
+}  // namespace
+}  // namespace management::testing
+
+namespace management::testing {
+namespace {
+
+class OverviewBackup : public Overview {
+  protected:
+    void SetUp() override {
+        Overview::SetUp();
+        archive = QDir(console.dir.path()).filePath(QStringLiteral("backup.tar"));
+        auto* overview = dynamic_cast<OverviewScreen*>(screen);
+        ASSERT_NE(overview, nullptr);
+        overview->setBackupChoosers({[this] { return archive; }, [this] { return archive; }});
+    }
+    QString archive;
+};
+
+TEST_F(OverviewBackup, NeedsTheManagementPassword) {
+    enter(QStringLiteral("000716"));
+    click(screen, QStringLiteral("beifen"));
+    EXPECT_FALSE(QFile::exists(archive));
+    EXPECT_EQ(entry->text(), QStringLiteral("密码错误"));
+    EXPECT_EQ(textOf(screen, QStringLiteral("beifenTishi")),
+              QStringLiteral("请先输入系统管理密码"));
+}
+
+TEST_F(OverviewBackup, RestoreBringsBackTheSavedNamesAndTheConsoleWritesIntoTheRestoredFile) {
+    ASSERT_EQ(console.names.writeName(0, QStringLiteral("总机")), store::StoreStatus::Ok);
+    enter(QStringLiteral("000715"));
+    click(screen, QStringLiteral("beifen"));
+    ASSERT_TRUE(QFile::exists(archive));
+    EXPECT_EQ(textOf(screen, QStringLiteral("beifenTishi")),
+              QStringLiteral("配置已备份到 ") + archive);
+
+    ASSERT_EQ(console.names.writeName(0, QStringLiteral("改过")), store::StoreStatus::Ok);
+    click(screen, QStringLiteral("huifu"));
+    EXPECT_TRUE(
+        textOf(screen, QStringLiteral("beifenTishi")).startsWith(QStringLiteral("配置已恢复")));
+    EXPECT_EQ(console.names.name(0), QStringLiteral("总机"));
+    // Written through the reopened handle, so it lands in the restored file.
+    ASSERT_EQ(console.names.writeName(1, QStringLiteral("乙")), store::StoreStatus::Ok);
+    store::NameFile reread(console.dir.path());
+    ASSERT_EQ(reread.open(), store::StoreStatus::Ok);
+    EXPECT_EQ(reread.name(0), QStringLiteral("总机"));
+    EXPECT_EQ(reread.name(1), QStringLiteral("乙"));
 }
 
 }  // namespace

@@ -6,8 +6,14 @@
 #include <QLineEdit>
 #include <csignal>
 
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTableWidget>
+
 #include "ports/name_editor.h"
+#include "ports/name_import_dialog.h"
 #include "ports/name_rules.h"
+#include "ports/name_transfer.h"
 #include "ports_screen_fixture.h"
 #include "store/gbk.h"
 
@@ -144,8 +150,6 @@ TEST_F(NameEditorTest, RefusedNamesLeaveTheFileAndTheLineUntouched) {
         const char* message;
     };
     const Case cases[] = {
-        {"调度台一号二", "名称最多5个字"},
-        {"ABCDEFG", "名称最多5个字"},
         {"A\xF0\x9F\x98\x80", "名称含有不能存储的字符"},
         {"丂", "名称含有不能发送的字符"},
     };
@@ -164,6 +168,36 @@ TEST_F(NameEditorTest, RefusedNamesLeaveTheFileAndTheLineUntouched) {
     click("queding");
     EXPECT_EQ(label("tishi")->text(), QString());
     EXPECT_EQ(console.names.name(5), QStringLiteral("新名"));
+}
+
+TEST_F(NameEditorTest, LongNamesAreCutToFiveCharactersInTheFileAndTheFrame) {
+    struct Case {
+        const char* typed;
+        int cell;
+        const char* record;  // the ten bytes of tamsor.dat
+        const char* frame;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"调度台一号二三", 5, "B5 F7 B6 C8 CC A8 D2 BB BA C5",
+         "F6 01 00 00 05 35 77 36 48 4C 28 52 3B 3A 45 59 FF", "调度台一号"},
+        {"ABCDEFG", 6, "41 42 43 44 45 20 20 20 20 20",
+         "F6 01 00 00 06 23 41 23 42 23 43 23 44 23 45 04 FF", "ABCDE"},
+    };
+    auto* editor = openEditor();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        console.port.writes.clear();
+        clickCell(c.cell);
+        typeName(QString::fromUtf8(c.typed));
+        click("queding");
+        EXPECT_EQ(recordBytes(c.cell).toHex(' ').toUpper(), QByteArray(c.record));
+        ASSERT_EQ(console.port.writes.size(), 1);
+        EXPECT_EQ(sentFrames().front(), QString::fromLatin1(c.frame));
+        EXPECT_EQ(cell(c.cell)->text(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(editor->lubie(), QString::number(c.cell + 2));
+        EXPECT_EQ(label("tishi")->text(), ports::kNameCutText);
+    }
 }
 
 // Writes past a small file-size limit fail with EFBIG, for root too.
@@ -244,6 +278,98 @@ TEST_F(NameEditorTest, PagingLoadsTheOtherRecordsAndSelectsTheirFirstCell) {
     EXPECT_EQ(nameBox()->text(), QStringLiteral("甲"));
     EXPECT_EQ(label("lubie1")->text(), QStringLiteral("1"));
     EXPECT_EQ(greenCell(), 0);
+}
+
+TEST_F(NameEditorTest, ExportWritesAllPortsWithNumbersNamesAndSlotKinds) {
+    ASSERT_EQ(console.names.writeName(0, QStringLiteral("总机")), store::StoreStatus::Ok);
+    setSlot(0, 17);
+    setSlot(1, 19);
+    numberPorts(2200);
+    auto* editor = openEditor();
+    const QString path = QDir(console.dir.path()).filePath(QStringLiteral("names.csv"));
+    editor->setFileChoosers({[&] { return path; }, {}});
+    click("Command3");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    QVector<QStringList> rows;
+    ASSERT_TRUE(ports::parseCsv(QString::fromUtf8(bytes.mid(3)), rows));
+    ASSERT_EQ(rows.size(), 449);
+    EXPECT_EQ(rows[0], (QStringList{"端口", "号码", "名称", "槽位类型"}));
+    EXPECT_EQ(rows[1], (QStringList{"1", "2200", "总机", "用户"}));
+    EXPECT_EQ(rows[9][3], QStringLiteral("环路"));
+    EXPECT_EQ(rows[448][0], QStringLiteral("448"));
+    EXPECT_EQ(label("tishi")->text(), QStringLiteral("已导出448个端口的名称"));
+}
+
+TEST_F(NameEditorTest, ImportPreviewsThenStoresSendsAndShowsTheChangedNames) {
+    ASSERT_EQ(console.names.writeName(1, QStringLiteral("旧名")), store::StoreStatus::Ok);
+    auto* editor = openEditor();
+    const QString path = QDir(console.dir.path()).filePath(QStringLiteral("edited.csv"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            "\xEF\xBB\xBF端口,号码,名称,槽位类型\r\n2,2201,调度台一号二三,用户\r\n"
+            "3,2202,甲,用户\r\n999,,乙,用户\r\n");
+    }
+    editor->setFileChoosers({{}, [&] { return path; }});
+    click("Command4");
+    ports::NameImportDialog* dialog = editor->importDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->pacing().stop();
+    auto* table = dialog->findChild<QTableWidget*>(QStringLiteral("previewTable"));
+    ASSERT_EQ(table->rowCount(), 3);
+    EXPECT_EQ(table->item(0, 2)->text(), QStringLiteral("旧名"));
+    EXPECT_EQ(table->item(0, 3)->text(), QStringLiteral("调度台一号"));
+    EXPECT_EQ(table->item(0, 4)->text(), QStringLiteral("超过5个字，截为前5个字"));
+    EXPECT_EQ(table->item(2, 4)->text(), QStringLiteral("没有这个端口"));
+    EXPECT_TRUE(console.port.writes.isEmpty());
+
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("confirmImport")),
+                      Qt::LeftButton);
+    dialog->pacing().stop();  // the test steps the run itself
+    EXPECT_EQ(console.port.writes.size(), 1);
+    dialog->step();
+    ASSERT_EQ(console.port.writes.size(), 2);
+    EXPECT_EQ(sentFrames()[0],
+              QStringLiteral("F6 01 00 00 01 35 77 36 48 4C 28 52 3B 3A 45 5D FF"));
+    EXPECT_EQ(recordBytes(1).toHex(' ').toUpper(), QByteArray("B5 F7 B6 C8 CC A8 D2 BB BA C5"));
+    EXPECT_EQ(console.names.name(2), QStringLiteral("甲"));
+    EXPECT_EQ(dialog->findChild<QProgressBar*>(QStringLiteral("importProgress"))->value(), 2);
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("importSummary"))->text(),
+              QStringLiteral("已存储并发送2个名称"));
+    EXPECT_EQ(cell(1)->text(), QStringLiteral("调度台一号"));
+    EXPECT_EQ(cell(2)->text(), QStringLiteral("甲"));
+}
+
+TEST_F(NameEditorTest, StoppingAnImportListsWhatWasNotSent) {
+    auto* editor = openEditor();
+    const QString path = QDir(console.dir.path()).filePath(QStringLiteral("edited.csv"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        for (int p = 1; p <= 5; ++p)
+            file.write(QByteArray::number(p) + ",,N" + QByteArray::number(p) + "\n");
+    }
+    editor->setFileChoosers({{}, [&] { return path; }});
+    click("Command4");
+    ports::NameImportDialog* dialog = editor->importDialog();
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("confirmImport")),
+                      Qt::LeftButton);
+    dialog->pacing().stop();
+    dialog->step();
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(console.port.writes.size(), 2);
+    EXPECT_EQ(console.names.name(1), QStringLiteral("N2"));
+    EXPECT_EQ(console.names.name(2), QString());
+    EXPECT_EQ(dialog->findChild<QPlainTextEdit*>(QStringLiteral("unsentList"))->toPlainText(),
+              QStringLiteral("端口3 N3\n端口4 N4\n端口5 N5"));
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("importSummary"))->text(),
+              QStringLiteral("已停止：2个名称已存储并发送，3个没有"));
 }
 
 TEST_F(NameEditorTest, BackButtonUnloadsAndShowsTheSettingsHub) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -11,6 +14,8 @@
 
 #include "link/frames.h"
 #include "ports/extension_test.h"
+#include "ports/name_editor.h"
+#include "ports/name_import_dialog.h"
 #include "ports/ports_screens.h"
 #include "support/serial_console.h"
 #include "support/switch_sim_process.h"
@@ -117,6 +122,64 @@ TEST_F(PortsWithSimulator, CategorySentFromTheEditorComesBackOnTheNextRead) {
     console.screens.unloadScreens({shell::Screen::CategoryEditor});
     editor = console.screens.showScreen(shell::Screen::CategoryEditor);
     EXPECT_EQ(cell(editor, 7)->text(), QStringLiteral("3/2"));
+}
+
+TEST_F(PortsWithSimulator, SevenCharacterNameReachesTheFileAndTheSwitchCutToFive) {
+    readSwitch();
+    QWidget* editor = console.screens.showScreen(shell::Screen::NameEditor);
+    ASSERT_NE(editor, nullptr);
+    QTest::mouseClick(cell(editor, 5), Qt::LeftButton);
+    auto* box = child<QLineEdit>(editor, QStringLiteral("mingcheng"));
+    box->setText(QStringLiteral("调度台一号二三"));
+    QTest::keyClick(box, Qt::Key_Return);
+
+    ASSERT_TRUE(
+        runUntil([&] { return logged("rx F6 01 00 00 05 35 77 36 48 4C 28 52 3B 3A 45 59 FF"); }));
+    QFile file(QDir(console.dir.path()).filePath(QStringLiteral("tamsor.dat")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().mid(50, 10).toHex(' ').toUpper(),
+              QByteArray("B5 F7 B6 C8 CC A8 D2 BB BA C5"));
+    EXPECT_EQ(cell(editor, 5)->text(), QStringLiteral("调度台一号"));
+}
+
+// The frame a name import sends for port p named "N<p+1>", as the simulator logs it.
+QByteArray importedFrameLine(int port) {
+    const QString name = QStringLiteral("N%1").arg(port + 1);
+    return "rx " + switchlink::nameFrame(1, port, name).toHex(' ').toUpper();
+}
+
+TEST_F(PortsWithSimulator, ImportedNamesReachTheSwitchPacedAndAStopKeepsBothSidesInStep) {
+    readSwitch();
+    const QString path = QDir(console.dir.path()).filePath(QStringLiteral("names.csv"));
+    QFile csv(path);
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("\xEF\xBB\xBF端口,号码,名称,槽位类型\r\n");
+    for (int p = 0; p < 20; ++p) csv.write(QStringLiteral("%1,,N%1,用户\r\n").arg(p + 1).toUtf8());
+    csv.close();
+    auto* editor =
+        qobject_cast<ports::NameEditor*>(console.screens.showScreen(shell::Screen::NameEditor));
+    ASSERT_NE(editor, nullptr);
+    editor->setFileChoosers({{}, [&] { return path; }});
+    QTest::mouseClick(child<QPushButton>(editor, QStringLiteral("Command4")), Qt::LeftButton);
+    ports::NameImportDialog* dialog = editor->importDialog();
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("confirmImport")), Qt::LeftButton);
+
+    // Stopped once five frames have reached the switch.
+    ASSERT_TRUE(runUntil([&] { return logged(importedFrameLine(4)); }));
+    QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("cancelImport")), Qt::LeftButton);
+    const int sent = dialog->run()->sentCount();
+    ASSERT_GE(sent, 5);
+    ASSERT_LT(sent, 20);
+    // The line keeps order: once the last stored name has arrived, every earlier one has.
+    ASSERT_TRUE(runUntil([&] { return logged(importedFrameLine(sent - 1)); }));
+    for (int p = 0; p < 20; ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(logged(importedFrameLine(p)), p < sent);
+        EXPECT_EQ(console.names.name(p), p < sent ? QStringLiteral("N%1").arg(p + 1) : QString());
+    }
+    EXPECT_EQ(dialog->run()->unsent().size(), 20 - sent);
+    EXPECT_EQ(cell(editor, 0)->text(), QStringLiteral("N1"));
 }
 
 }  // namespace

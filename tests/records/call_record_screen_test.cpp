@@ -182,12 +182,12 @@ TEST_F(PrintScreen, EmptyFilePrintsAndChangesNothing) {
     load({});
     screen->list()->setPlainText("earlier");
 
-    auto* d = confirmDialog("Command2", "duihua2", {"", "", ""});
+    const QPointer<records::ConditionDialog> d = confirmDialog("Command2", "duihua2", {"", "", ""});
 
     EXPECT_EQ(log.made, 0);
     EXPECT_EQ(listText(), "earlier");
     EXPECT_EQ(caption(), "");
-    EXPECT_FALSE(d->isVisible());
+    EXPECT_TRUE(!d || !d->isVisible());
 }
 
 TEST_F(PrintScreen, PrinterTroubleIsToldAndClaimsNothingPrinted) {

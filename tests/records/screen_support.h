@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "record_samples.h"
 #include "records/call_record_screen.h"
 #include "support/console_fixture.h"
+#include "support/run_until.h"
 
 namespace records_test {
 
@@ -63,7 +65,17 @@ class ScreenTest : public ::testing::Test {
             QTest::keyClicks(edit, boxes[i]);
         }
         QTest::mouseClick(d->findChild<QPushButton*>("Command1"), Qt::LeftButton);
+        waitForJob();
         return d;
+    }
+    // Runs the event loop while a worker job of the screen (print, export) is under way. The
+    // loop also deletes closed dialogs.
+    void waitForJob() {
+        auto running = [&] {
+            return screen->findChild<QProgressDialog*>("jobProgress") != nullptr;
+        };
+        if (!running()) return;
+        testing_support::runSteps([&] { return !running(); }, 30000);
     }
     QString listText() const { return screen->list()->toPlainText(); }
     QString caption() const { return screen->frame()->title(); }

@@ -1,0 +1,106 @@
+// Port names through a spreadsheet: the CSV of all ports, the preview of an edited file, and the
+// paced run that stores and sends the changed names.
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+
+#include "link/frame_link.h"
+#include "store/name_file.h"
+
+namespace ports {
+
+constexpr int kNamedPorts = 448;
+
+struct PortNameRow {
+    int port = 0;    // 0..447; the file shows port + 1, as the name editor counts
+    QString number;  // as the keys show it
+    QString name;
+    QString slotKind;  // the grid's column header word: 用户, 环路, DT, EM, ---
+};
+
+inline const QString kNamesHeader = QStringLiteral("端口,号码,名称,槽位类型");
+
+// The CSV text of the rows under kNamesHeader, lines ended by CR LF (no byte-order mark).
+QString portNamesCsv(const QVector<PortNameRow>& rows);
+
+// RFC 4180 fields: quoted fields may hold commas, quotes ("") and line breaks. False when a
+// quoted field never ends.
+bool parseCsv(const QString& text, QVector<QStringList>& rows);
+
+enum class NameProblem {
+    None,
+    Cut,           // stored as its first five characters
+    NotInGbk,      // refused
+    Unsendable,    // refused: a character no name frame can carry
+    UnknownPort,   // refused: no port 1..448 in the first field
+    DuplicateRow,  // refused: a later row for a port already named above
+    BadRow,        // refused: fewer than three fields
+};
+
+// Short Chinese text of a problem for the preview; empty for None.
+QString nameProblemText(NameProblem problem);
+
+struct ImportRow {
+    int line = 0;   // 1-based line of the file
+    int port = -1;  // 0..447 when known
+    QString oldName;
+    QString newName;  // as it will be stored (cut to five)
+    NameProblem problem = NameProblem::None;
+    bool applies() const { return problem == NameProblem::None || problem == NameProblem::Cut; }
+    bool changes() const { return applies() && newName != oldName; }
+};
+
+enum class ImportFileStatus { Ok, Empty, NotCsv };
+
+struct ImportPreview {
+    ImportFileStatus status = ImportFileStatus::Ok;
+    // Rows that change a name or have a problem, in file order; unchanged good rows are left out.
+    QVector<ImportRow> rows;
+    int changeCount() const;
+};
+
+// Reads a names file as UTF-8 (byte-order mark optional) or, when it is not valid UTF-8, GBK.
+// The first row is skipped when its first field is not a number (the heading).
+ImportPreview previewNameImport(const QByteArray& fileBytes,
+                                const std::function<QString(int port)>& currentName);
+
+// Stores and sends the changes one port per tick, so that the 2400-baud line and the switch keep
+// up. A port counts as done only once its name is both stored and sent: a stop (cancel, lost
+// line, unwritable file) leaves every port either done or untouched.
+class NameImportRun {
+  public:
+    // A name frame is 17 bytes, about 71 ms at 2400 baud; the rest of each step leaves the line
+    // free for the keyboard's own frames.
+    static constexpr int kStepMs = 150;
+
+    enum class State { Running, Done, Cancelled, LinkLost, WriteFailed };
+
+    NameImportRun(QVector<ImportRow> changes, store::NameFile& names, switchlink::FrameLink& link,
+                  int keyboardNo);
+
+    // One step: stores and sends the next name. Returns false once the run has ended.
+    bool tick();
+    void cancel();
+
+    State state() const { return state_; }
+    int sentCount() const { return next_; }
+    int total() const { return static_cast<int>(changes_.size()); }
+    const QVector<ImportRow>& changes() const { return changes_; }
+    // The ports not stored nor sent, as "端口n 名称" lines.
+    QStringList unsent() const;
+
+  private:
+    QVector<ImportRow> changes_;
+    store::NameFile& names_;
+    switchlink::FrameLink& link_;
+    int keyboardNo_ = 0;
+    int next_ = 0;
+    State state_ = State::Running;
+};
+
+}  // namespace ports

@@ -1,0 +1,319 @@
+#include "stats_screen.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHorizontalBarSeries>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QValueAxis>
+#include <cmath>
+
+#include "jobs/progress_job.h"
+
+namespace stats {
+
+namespace {
+
+const QColor kScreenBack(0x0F, 0x5A, 0x9F);
+const shell::FontSpec kScreenFont{shell::kSongTi, 10.5};
+const shell::FontSpec kTitleFont{shell::kSongTi, 14.25, true};
+const shell::Look kWhiteText{{}, Qt::white, false, Qt::AlignLeft | Qt::AlignVCenter};
+const QString kTitle = QStringLiteral("话务统计");
+constexpr int kMaxLabelledDays = 31;
+
+QString durationText(qint64 seconds) {
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600)
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QChartView* addChartView(QWidget* parent, const QString& name, const QString& accessible) {
+    auto* view = new QChartView(new QChart, parent);
+    view->setObjectName(name);
+    view->setAccessibleName(accessible);
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setFocusPolicy(Qt::NoFocus);
+    return view;
+}
+
+// Replaces the chart's content by one series of bars with the given category labels.
+void setBars(QChartView* view, const QString& title, const QStringList& labels,
+             const QVector<qreal>& values, bool horizontal) {
+    auto* chart = new QChart;
+    chart->setTitle(title);
+    chart->legend()->hide();
+    auto* set = new QBarSet(title);
+    for (qreal v : values) *set << v;
+    QAbstractBarSeries* series = horizontal
+                                     ? static_cast<QAbstractBarSeries*>(new QHorizontalBarSeries)
+                                     : static_cast<QAbstractBarSeries*>(new QBarSeries);
+    series->append(set);
+    chart->addSeries(series);
+    QAbstractAxis* categories = nullptr;
+    if (horizontal || labels.size() <= 12) {
+        auto* named = new QBarCategoryAxis;
+        named->append(labels);
+        categories = named;
+    } else {
+        // A label under every bar would be cut to "...": every few bars get one, placed under
+        // the bar itself (bars stand at 0, 1, 2, ...).
+        auto* sparse = new QCategoryAxis;
+        sparse->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        sparse->setRange(-0.5, labels.size() - 0.5);
+        const int every = static_cast<int>(std::ceil(labels.size() / 12.0));
+        for (int i = 0; i < labels.size(); i += every) sparse->append(labels[i], i);
+        sparse->setGridLineVisible(false);
+        categories = sparse;
+    }
+    auto* values_axis = new QValueAxis;
+    values_axis->setLabelFormat(QStringLiteral("%.0f"));
+    qreal top = 0;
+    for (qreal v : values) top = std::max(top, v);
+    // Whole-number ticks only: a count of 1.5 calls means nothing.
+    const qreal step = std::max<qreal>(1, std::ceil(top / 5));
+    values_axis->setRange(0, std::max<qreal>(step, std::ceil(top / step) * step));
+    values_axis->setTickType(QValueAxis::TicksDynamic);
+    values_axis->setTickAnchor(0);
+    values_axis->setTickInterval(step);
+    chart->addAxis(categories, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
+    chart->addAxis(values_axis, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
+    series->attachAxis(categories);
+    series->attachAxis(values_axis);
+    QChart* old = view->chart();
+    view->setChart(chart);
+    delete old;
+}
+
+}  // namespace
+
+StatsScreen::StatsScreen(QString huadanPath, QDate today, const shell::Scale& scale,
+                         SaveFileChooser chooser, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      huadanPath_(std::move(huadanPath)),
+      chooser_(std::move(chooser)) {
+    if (!chooser_)
+        chooser_ = [this](const QString& title, const QString& suggested) {
+            return QFileDialog::getSaveFileName(this, title, suggested);
+        };
+    build(scale);
+    from_->setDate(today);
+    to_->setDate(today);
+    kind_->setCurrentIndex(static_cast<int>(PeriodKind::Month));
+    periodKindChanged();
+}
+
+void StatsScreen::build(const shell::Scale& scale) {
+    setObjectName(QStringLiteral("huawutongji"));
+    setWindowTitle(kTitle);
+    setAccessibleName(kTitle);
+    shell::scaleLayout(this, shell::kScreenArea, scale);
+    setFont(shell::scaledFont(kScreenFont, scale));
+    shell::setBackColour(this, kScreenBack);
+    setAttribute(Qt::WA_StyledBackground);
+
+    shell::addLabel(this, QStringLiteral("Label1"), kTitle, {6500, 120, 2400, 420}, scale,
+                    kTitleFont, {{}, Qt::white, false, Qt::AlignCenter});
+    shell::addLabel(this, QStringLiteral("Label2"), QStringLiteral("统计时段"),
+                    {300, 660, 1000, 360}, scale, kScreenFont, kWhiteText);
+    kind_ = shell::addCombo(this, QStringLiteral("periodKind"), {1300, 640, 1100, 400}, scale,
+                            kScreenFont);
+    kind_->addItems({QStringLiteral("日"), QStringLiteral("月"), QStringLiteral("年"),
+                     QStringLiteral("起止日期")});
+    kind_->setAccessibleName(QStringLiteral("统计时段"));
+    const QString dateFormat = QStringLiteral("yyyy-MM-dd");
+    from_ = new QDateEdit(this);
+    from_->setObjectName(QStringLiteral("fromDate"));
+    from_->setAccessibleName(QStringLiteral("起始日期"));
+    from_->setDisplayFormat(dateFormat);
+    shell::scaleLayout(from_, {2550, 640, 1700, 400}, scale, kScreenFont);
+    shell::addLabel(this, QStringLiteral("Label3"), QStringLiteral("至"), {4300, 660, 300, 360},
+                    scale, kScreenFont, kWhiteText);
+    to_ = new QDateEdit(this);
+    to_->setObjectName(QStringLiteral("toDate"));
+    to_->setAccessibleName(QStringLiteral("终止日期"));
+    to_->setDisplayFormat(dateFormat);
+    shell::scaleLayout(to_, {4650, 640, 1700, 400}, scale, kScreenFont);
+    shell::addLabel(this, QStringLiteral("Label4"), QStringLiteral("主叫号码"),
+                    {6550, 660, 1000, 360}, scale, kScreenFont, kWhiteText);
+    calling_ = shell::addTextBox(this, QStringLiteral("callingNumber"), {7550, 640, 1300, 400},
+                                 scale, kScreenFont);
+    calling_->setAccessibleName(QStringLiteral("主叫号码"));
+    struct ButtonSpec {
+        const char* name;
+        QString text;
+        int left;
+        std::function<void()> action;
+    };
+    const ButtonSpec buttons[] = {
+        {"runStats", QStringLiteral("统计"), 9050, [this] { run(); }},
+        {"saveCharts", QStringLiteral("保存图表"), 10500, [this] { saveCharts(); }},
+        {"saveFigures", QStringLiteral("保存数据"), 11950, [this] { saveFigures(); }},
+        {"closeStats", QStringLiteral("关闭"), 13400, [this] { close(); }},
+    };
+    for (const ButtonSpec& b : buttons) {
+        auto* button = shell::addButton(this, QString::fromLatin1(b.name), b.text,
+                                        {b.left, 620, 1300, 440}, scale, kScreenFont);
+        connect(button, &QPushButton::clicked, this, b.action);
+    }
+    totals_ = shell::addLabel(this, QStringLiteral("totals"), QString(), {300, 1150, 14700, 360},
+                              scale, kScreenFont, kWhiteText);
+    message_ = shell::addLabel(this, QStringLiteral("tishi"), QString(), {300, 1520, 14700, 360},
+                               scale, kScreenFont, {{}, Qt::yellow, false, Qt::AlignLeft});
+    charts_ =
+        shell::addPanel(this, QStringLiteral("charts"), {300, 1950, 14760, 8400}, scale, Qt::white);
+    charts_->setAccessibleName(QStringLiteral("图表"));
+    auto* grid = new QGridLayout(charts_);
+    grid->setContentsMargins(0, 0, 0, 0);
+    perDay_ = addChartView(charts_, QStringLiteral("perDayChart"), QStringLiteral("每日通话次数"));
+    perHour_ =
+        addChartView(charts_, QStringLiteral("perHourChart"), QStringLiteral("每小时通话次数"));
+    topCount_ = addChartView(charts_, QStringLiteral("topCountChart"),
+                             QStringLiteral("通话次数最多的主叫号码"));
+    topTalk_ = addChartView(charts_, QStringLiteral("topTalkChart"),
+                            QStringLiteral("通话时长最长的主叫号码"));
+    grid->addWidget(perDay_, 0, 0);
+    grid->addWidget(perHour_, 0, 1);
+    grid->addWidget(topCount_, 1, 0);
+    grid->addWidget(topTalk_, 1, 1);
+    connect(kind_, &QComboBox::currentIndexChanged, this, &StatsScreen::periodKindChanged);
+    connect(calling_, &QLineEdit::returnPressed, this, &StatsScreen::run);
+    setTabOrder(kind_, from_);
+    setTabOrder(from_, to_);
+    setTabOrder(to_, calling_);
+}
+
+void StatsScreen::periodKindChanged() {
+    const bool range = kind_->currentIndex() == static_cast<int>(PeriodKind::Range);
+    to_->setEnabled(range);
+}
+
+void StatsScreen::setQuery(PeriodKind kind, QDate from, QDate to, const QString& calling) {
+    kind_->setCurrentIndex(static_cast<int>(kind));
+    from_->setDate(from);
+    to_->setDate(to.isValid() ? to : from);
+    calling_->setText(calling);
+}
+
+StatsQuery StatsScreen::currentQuery() const {
+    const auto kind = static_cast<PeriodKind>(kind_->currentIndex());
+    return {periodOf(kind, from_->date(), to_->date()), calling_->text().trimmed()};
+}
+
+QString StatsScreen::messageText() const { return message_->text(); }
+
+void StatsScreen::run() {
+    const StatsQuery query = currentQuery();
+    const QString path = huadanPath_;
+    shell::setCaption(message_, QStringLiteral("正在统计……"));
+    jobs::runJob<std::optional<CallStats>>(
+        this, QStringLiteral("正在统计"),
+        [path, query](jobs::JobControl& control) -> std::optional<CallStats> {
+            const auto records = records::readCallRecordFile(path);
+            if (!records) return std::nullopt;
+            return computeStats(*records, query, [&control](qint64 done, qint64 total) {
+                return control.report(done, total);
+            });
+        },
+        [this](const std::optional<CallStats>& result) {
+            if (!result) {
+                shell::setCaption(message_, QStringLiteral("话单文件无法读取，没有统计"));
+            } else if (result->cancelled) {
+                shell::setCaption(message_, QStringLiteral("统计已取消"));
+            } else {
+                showStats(*result);
+            }
+            emit finished();
+        });
+}
+
+void StatsScreen::showStats(const CallStats& s) {
+    shown_ = s;
+    haveFigures_ = true;
+    const QString iso = QStringLiteral("yyyy-MM-dd");
+    QString totals = QStringLiteral("%1 至 %2　通话 %3 次　总时长 %4　平均 %5　最长 %6　外线 %7 次")
+                         .arg(s.period.from.toString(iso), s.period.to.toString(iso))
+                         .arg(s.calls)
+                         .arg(durationText(s.totalTalkSeconds))
+                         .arg(durationText(qRound64(s.averageTalkSeconds())))
+                         .arg(durationText(s.longestTalkSeconds))
+                         .arg(s.outsideLineCalls);
+    shell::setCaption(totals_, totals);
+    shell::setCaption(message_, s.unreadableRecords == 0
+                                    ? QString()
+                                    : kUnreadableLabel + QStringLiteral("：") +
+                                          QString::number(s.unreadableRecords) +
+                                          QStringLiteral(" 条"));
+
+    QStringList dayLabels;
+    QVector<qreal> dayValues;
+    // Within a month the day of the month says enough; beyond it, month and day.
+    const bool withMonth = s.callsPerDay.size() > kMaxLabelledDays;
+    for (int d = 0; d < s.callsPerDay.size(); ++d) {
+        const QDate day = s.period.from.addDays(d);
+        dayLabels << (withMonth ? day.toString(QStringLiteral("M-d")) : QString::number(day.day()));
+        dayValues << s.callsPerDay[d];
+    }
+    setBars(perDay_, QStringLiteral("每日通话次数"), dayLabels, dayValues, false);
+    QStringList hourLabels;
+    QVector<qreal> hourValues;
+    for (int h = 0; h < 24; ++h) {
+        hourLabels << QString::number(h);
+        hourValues << s.callsPerHour[h];
+    }
+    setBars(perHour_, QStringLiteral("每小时通话次数"), hourLabels, hourValues, false);
+    auto topChart = [](QChartView* view, const QString& title, const QVector<CallerFigure>& top,
+                       bool byTalk) {
+        QStringList labels;
+        QVector<qreal> values;
+        // Drawn bottom up: the busiest goes last, to the top.
+        for (auto it = top.crbegin(); it != top.crend(); ++it) {
+            labels << it->calling;
+            values << (byTalk ? it->talkSeconds / 60.0 : it->calls);
+        }
+        setBars(view, title, labels, values, true);
+    };
+    topChart(topCount_, QStringLiteral("通话次数最多的主叫号码（次）"), s.topByCount, false);
+    topChart(topTalk_, QStringLiteral("通话时长最长的主叫号码（分钟）"), s.topByTalk, true);
+}
+
+void StatsScreen::saveCharts() {
+    if (!haveFigures_) {
+        shell::setCaption(message_, QStringLiteral("请先统计"));
+        return;
+    }
+    const QString path = chooser_(QStringLiteral("保存图表"), QStringLiteral("话务统计.png"));
+    if (path.isEmpty()) return;
+    const bool saved = charts_->grab().save(path, "PNG");
+    shell::setCaption(message_,
+                      saved ? QStringLiteral("图表已保存") : QStringLiteral("图表未能保存"));
+}
+
+void StatsScreen::saveFigures() {
+    if (!haveFigures_) {
+        shell::setCaption(message_, QStringLiteral("请先统计"));
+        return;
+    }
+    const QString path = chooser_(QStringLiteral("保存数据"), QStringLiteral("话务统计.csv"));
+    if (path.isEmpty()) return;
+    QSaveFile file(path);
+    bool saved = file.open(QIODevice::WriteOnly);
+    if (saved) {
+        file.write((QChar(0xFEFF) + figuresCsv(shown_)).toUtf8());
+        saved = file.commit();
+    }
+    shell::setCaption(message_,
+                      saved ? QStringLiteral("数据已保存") : QStringLiteral("数据未能保存"));
+}
+
+}  // namespace stats

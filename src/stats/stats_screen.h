@@ -1,0 +1,65 @@
+// 话务统计: the traffic figures of the call records as charts, chosen by period and calling
+// number, computed on a worker thread, saved as a PNG picture and a CSV file.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include "call_stats.h"
+#include "shell/design.h"
+
+class QChartView;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace stats {
+
+// Asks where to save a file (title, suggested file name); empty when the user declined.
+using SaveFileChooser = std::function<QString(const QString& title, const QString& suggested)>;
+
+class StatsScreen final : public QWidget {
+    Q_OBJECT
+  public:
+    // huadanPath: the call record file, read afresh on each run. An unset chooser asks with the
+    // system's file dialog.
+    StatsScreen(QString huadanPath, QDate today, const shell::Scale& scale,
+                SaveFileChooser chooser = {}, QWidget* parent = nullptr);
+
+    void setQuery(PeriodKind kind, QDate from, QDate to, const QString& calling);
+    // Starts the computation; finished() is emitted when the charts show its result.
+    void run();
+    const CallStats& shown() const { return shown_; }
+    QString messageText() const;
+
+  signals:
+    void finished();
+
+  private:
+    void build(const shell::Scale& scale);
+    StatsQuery currentQuery() const;
+    void showStats(const CallStats& stats);
+    void saveCharts();
+    void saveFigures();
+    void periodKindChanged();
+
+    QString huadanPath_;
+    SaveFileChooser chooser_;
+    CallStats shown_;
+    bool haveFigures_ = false;
+    QComboBox* kind_ = nullptr;
+    QDateEdit* from_ = nullptr;
+    QDateEdit* to_ = nullptr;
+    QLineEdit* calling_ = nullptr;
+    QLabel* totals_ = nullptr;
+    QLabel* message_ = nullptr;
+    QWidget* charts_ = nullptr;
+    QChartView* perDay_ = nullptr;
+    QChartView* perHour_ = nullptr;
+    QChartView* topCount_ = nullptr;
+    QChartView* topTalk_ = nullptr;
+};
+
+}  // namespace stats

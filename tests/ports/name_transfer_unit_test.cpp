@@ -1,0 +1,203 @@
+// Port names through a spreadsheet without a display: the CSV written, a table of edited files
+// and the marks of their previews, and the paced run storing and sending exactly what it reports.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "ports/name_transfer.h"
+#include "support/console_fixture.h"
+
+using namespace ports;
+using testing_support::hexText;
+
+namespace {
+
+TEST(PortNamesCsv, WritesOneRowPerPortUnderTheHeading) {
+    const QString csv = portNamesCsv({{0, "8000", "总机", "用户"}, {447, "", "a,\"b", "---"}});
+    EXPECT_EQ(csv, "端口,号码,名称,槽位类型\r\n1,8000,总机,用户\r\n448,,\"a,\"\"b\",---\r\n");
+    QVector<QStringList> rows;
+    ASSERT_TRUE(parseCsv(csv, rows));
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[2], (QStringList{"448", "", "a,\"b", "---"}));
+}
+
+TEST(ParseCsv, ReadsQuotedFieldsAndEveryLineEnd) {
+    QVector<QStringList> rows;
+    ASSERT_TRUE(parseCsv("a,\"b\nc\",d\r\n\"\",x\ry", rows));
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0], (QStringList{"a", "b\nc", "d"}));
+    EXPECT_EQ(rows[1], (QStringList{"", "x"}));
+    EXPECT_EQ(rows[2], (QStringList{"y"}));
+    EXPECT_FALSE(parseCsv("a,\"never closed\n", rows));
+}
+
+struct FileCase {
+    const char* name;
+    QByteArray bytes;
+    ImportFileStatus status;
+    // line:port:new:problem of each preview row
+    QStringList marks;
+    int changes;
+};
+
+QString markOf(const ImportRow& r) {
+    return QStringLiteral("%1:%2:%3:%4")
+        .arg(r.line)
+        .arg(r.port + 1)
+        .arg(r.newName)
+        .arg(static_cast<int>(r.problem));
+}
+
+QByteArray utf8(const char* text) { return QByteArray("\xEF\xBB\xBF") + text; }
+
+TEST(PreviewNameImport, MarksEveryProblemOfTheTableOfFiles) {
+    // Port 0 is named 总机 and port 2 甲; the rest are blank.
+    auto current = [](int port) {
+        return port == 0 ? QStringLiteral("总机") : port == 2 ? QStringLiteral("甲") : QString();
+    };
+    constexpr int none = 0, cut = 1, notGbk = 2, unsendable = 3, unknown = 4, duplicate = 5,
+                  badRow = 6;
+    auto m = [](int line, int port, const char* name, int problem) {
+        return QStringLiteral("%1:%2:%3:%4")
+            .arg(line)
+            .arg(port)
+            .arg(QString::fromUtf8(name))
+            .arg(problem);
+    };
+    const FileCase cases[] = {
+        {"good, unchanged rows left out",
+         utf8(
+             "端口,号码,名称,槽位类型\r\n1,8000,总机,用户\r\n2,8001,调度,用户\r\n3,8002,,用户\r\n"),
+         ImportFileStatus::Ok,
+         {m(3, 2, "调度", none), m(4, 3, "", none)},
+         2},
+        {"too long is cut",
+         utf8("端口,号码,名称\n5,8004,调度台一号二三,用户\n"),
+         ImportFileStatus::Ok,
+         {m(2, 5, "调度台一号", cut)},
+         1},
+        {"not gbk",
+         utf8("端口,号码,名称\n5,,A\xF0\x9F\x98\x80\n6,,\xE4\xB8\x82\n"),
+         ImportFileStatus::Ok,
+         {m(2, 5, "A\xF0\x9F\x98\x80", notGbk), m(3, 6, "丂", unsendable)},
+         0},
+        {"unknown ports",
+         utf8("端口,号码,名称\n0,,甲\n449,,乙\nx,,丙\n448,,丁\n"),
+         ImportFileStatus::Ok,
+         {m(2, 0, "甲", unknown), m(3, 0, "乙", unknown), m(4, 0, "丙", unknown),
+          m(5, 448, "丁", none)},
+         1},
+        {"duplicate rows",
+         utf8("端口,号码,名称\n7,,甲\n7,,乙\n"),
+         ImportFileStatus::Ok,
+         {m(2, 7, "甲", none), m(3, 7, "乙", duplicate)},
+         1},
+        {"short row",
+         utf8("端口,号码,名称\n7,8006\n8,,乙\n"),
+         ImportFileStatus::Ok,
+         {m(2, 0, "", badRow), m(3, 8, "乙", none)},
+         1},
+        {"gbk file from a spreadsheet",
+         QByteArray("1,8000,\xB5\xF7\xB6\xC8\r\n"),  // 调度
+         ImportFileStatus::Ok,
+         {m(1, 1, "调度", none)},
+         1},
+        {"names trimmed", utf8("1,, 总机 \n"), ImportFileStatus::Ok, {}, 0},
+        {"empty", QByteArray(), ImportFileStatus::Empty, {}, 0},
+        {"only a mark and blanks", QByteArray("\xEF\xBB\xBF"), ImportFileStatus::Empty, {}, 0},
+        {"binary",
+         QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
+         ImportFileStatus::NotCsv,
+         {},
+         0},
+        {"prose",
+         QByteArray("Dear maintainer\nplease rename the ports\n"),
+         ImportFileStatus::NotCsv,
+         {},
+         0},
+        {"unclosed quote", utf8("1,,\"abc\n"), ImportFileStatus::NotCsv, {}, 0},
+    };
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImportPreview preview = previewNameImport(c.bytes, current);
+        EXPECT_EQ(preview.status, c.status);
+        QStringList marks;
+        for (const ImportRow& r : preview.rows) marks << markOf(r);
+        EXPECT_EQ(marks, c.marks);
+        EXPECT_EQ(preview.changeCount(), c.changes);
+        for (const ImportRow& r : preview.rows) {
+            if (r.port >= 0) {
+                EXPECT_EQ(r.oldName, current(r.port));
+            }
+        }
+    }
+}
+
+class NameImportRunTest : public ::testing::Test {
+  protected:
+    QVector<ImportRow> changes(const QByteArray& file) {
+        return previewNameImport(file, [this](int p) { return console.names.name(p); }).rows;
+    }
+    QByteArray nameFile() const {
+        QFile f(QDir(console.dir.path()).filePath("tamsor.dat"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    testing_support::ConsoleFixture console;
+};
+
+TEST_F(NameImportRunTest, StoresAndSendsByteExactNamesOnePerStep) {
+    ASSERT_EQ(console.names.writeName(5, "旧"), store::StoreStatus::Ok);
+    NameImportRun run(changes(utf8("6,,调度台一号二三\n7,,ABCDEFG\n9,,x\n")), console.names,
+                      console.link, 1);
+    ASSERT_EQ(run.total(), 3);
+    EXPECT_TRUE(run.tick());
+    EXPECT_EQ(console.port.writes.size(), 1);
+    EXPECT_TRUE(run.tick());
+    EXPECT_FALSE(run.tick());
+    EXPECT_EQ(run.state(), NameImportRun::State::Done);
+    ASSERT_EQ(console.port.writes.size(), 3);
+    EXPECT_EQ(hexText(console.port.writes[0]),
+              "F6 01 00 00 05 35 77 36 48 4C 28 52 3B 3A 45 59 FF");
+    EXPECT_EQ(hexText(console.port.writes[1]),
+              "F6 01 00 00 06 23 41 23 42 23 43 23 44 23 45 04 FF");
+    const QByteArray file = nameFile();
+    EXPECT_EQ(hexText(file.mid(50, 10)), "B5 F7 B6 C8 CC A8 D2 BB BA C5");
+    EXPECT_EQ(file.mid(60, 10), "ABCDE     ");
+    EXPECT_EQ(file.mid(80, 10), "x         ");
+    EXPECT_TRUE(run.unsent().isEmpty());
+}
+
+TEST_F(NameImportRunTest, CancelOrLostLineHalfwayKeepsFileAndLineInStep) {
+    for (const bool loseLine : {false, true}) {
+        SCOPED_TRACE(loseLine ? "line lost" : "cancelled");
+        console.port.clearWrites();
+        QByteArray csv;
+        for (int p = 1; p <= 10; ++p)
+            csv +=
+                QByteArray::number(p) + ",,N" + QByteArray::number(p + (loseLine ? 10 : 0)) + "\n";
+        NameImportRun run(changes(csv), console.names, console.link, 1);
+        for (int i = 0; i < 4; ++i) ASSERT_TRUE(run.tick());
+        if (loseLine) {
+            console.port.close();
+            EXPECT_FALSE(run.tick());
+            EXPECT_EQ(run.state(), NameImportRun::State::LinkLost);
+            console.port.open("/dev/fake", {});
+        } else {
+            run.cancel();
+            EXPECT_FALSE(run.tick());
+            EXPECT_EQ(run.state(), NameImportRun::State::Cancelled);
+        }
+        EXPECT_EQ(run.sentCount(), 4);
+        EXPECT_EQ(console.port.writes.size(), 4);
+        const int offset = loseLine ? 10 : 0;
+        for (int p = 0; p < 10; ++p) {
+            const QString expected = p < 4 ? QStringLiteral("N%1").arg(p + 1 + offset) : QString();
+            EXPECT_EQ(console.names.name(p), expected) << p;
+        }
+        EXPECT_EQ(run.unsent().size(), 6);
+        EXPECT_EQ(run.unsent().front(), QStringLiteral("端口5 N%1").arg(5 + offset));
+    }
+}
+
+}  // namespace
