@@ -75,7 +75,8 @@ void MDIForm1::start(const QSize& screenPx) {
     const Scale scale = scaleForScreen(screenPx.width(), screenPx.height());
     state.scaleX = scale.x;
     state.scaleY = scale.y;
-    if (QFileInfo::exists(kBackgroundPicture)) background_.load(kBackgroundPicture);
+    const QString picture = files_.find(kBackgroundPicture);
+    if (!picture.isEmpty()) background_.load(picture);
     resize(screenPx);
     strip_->scaleTo(scale);
     placeClient();
@@ -85,9 +86,9 @@ void MDIForm1::start(const QSize& screenPx) {
     state.missedCount = 0;
     parts_.sound.stopSound(platform::kStopSound);
     strip_->setBanner(parts_.install.banner());
-    const QString picture = parts_.install.statusPicture();
-    strip_->setPicture(picture.isEmpty() ? QString()
-                                         : QDir(parts_.dataDir).absoluteFilePath(picture));
+    const QString statusPicture = parts_.install.statusPicture();
+    strip_->setPicture(
+        statusPicture.isEmpty() ? QString() : QDir(parts_.dataDir).absoluteFilePath(statusPicture));
     for (auto& line : state.callLines) line.port = switchlink::kNoPort;
 
     openDataFiles();
@@ -105,7 +106,6 @@ void MDIForm1::openDataFiles() {
     const bool records = parts_.callRecords.open() == store::StoreStatus::Ok &&
                          parts_.callRecords.file().isWritable();
     filesWritable_ = names && records;
-    if (!filesWritable_) parts_.supervision.setStandingWarning(kFilesNotWritableText);
 
     const store::ConsoleSettings settings = parts_.settings.load();
     switchlink::SwitchState& state = parts_.state;
@@ -122,6 +122,18 @@ void MDIForm1::openSerialPort() {
     const platform::OpenResult result =
         parts_.portOpener.open(state.commPortNo, platform::LineSettings{2400, 1});
     state.portStatusText = switchlink::PortOpener::statusText(state.commPortNo, result);
+    showStandingConditions();
+}
+
+void MDIForm1::showStandingConditions() {
+    // A port this user may not open needs the administrator, so it stays in the status bar until
+    // a port opens; unwritable data files are the other standing condition.
+    const switchlink::PortOpener& opener = parts_.portOpener;
+    if (!opener.isOpen() && opener.lastResult() == platform::OpenResult::NoPermission)
+        parts_.supervision.setStandingWarning(
+            switchlink::PortOpener::statusText(parts_.state.commPortNo, opener.lastResult()));
+    else
+        parts_.supervision.setStandingWarning(filesWritable_ ? QString() : kFilesNotWritableText);
 }
 
 void MDIForm1::end() {
@@ -145,6 +157,7 @@ void MDIForm1::wakeLinkTimer() {
 }
 
 void MDIForm1::supervisionTick() {
+    showStandingConditions();
     parts_.supervision.tick(parts_.clock.now());
     strip_->mirror(parts_.supervision.model());
 }

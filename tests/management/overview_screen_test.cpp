@@ -244,6 +244,7 @@ TEST_F(Overview, PortChoiceReopensWithTwoStopBitsAndReportsTheOpenResult) {
         {"opens", std::nullopt, "使用串口3"},
         {"busy", platform::OpenResult::Busy, "串口3忙"},
         {"invalid", platform::OpenResult::Invalid, "串口3无效"},
+        {"no permission", platform::OpenResult::NoPermission, "串口3无权限"},
         {"other failure keeps the label", platform::OpenResult::OtherError, "使用串口1"},
     };
     for (const PortRow& row : rows) {
