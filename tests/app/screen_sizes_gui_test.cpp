@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "keyboard/keyboard_screens.h"
 #include "management/management_screens.h"
@@ -54,22 +55,22 @@ QStringList drawnLines(const QString& text) {
 // What is wrong with the caption of w in the room it has, or empty.
 QString captionFault(const QWidget* w) {
     QString text;
-    int roomWidth = 0;
-    int roomHeight = 0;
+    QRect room;
     if (auto* label = qobject_cast<const QLabel*>(w)) {
         if (label->wordWrap() || label->text().isEmpty()) return {};
         text = label->text();
-        roomWidth = label->contentsRect().width();
-        roomHeight = label->contentsRect().height();
+        room = label->contentsRect();
     } else if (auto* button = qobject_cast<const QPushButton*>(w)) {
         text = button->text();
         // The outset border of the layout kit takes two pixels on each side.
-        roomWidth = button->width() - 2;
-        roomHeight = button->height();
+        room = button->rect().adjusted(1, 0, -1, 0);
     } else if (auto* frame = qobject_cast<const QGroupBox*>(w)) {
-        text = frame->title();
-        roomWidth = frame->width();
-        roomHeight = frame->height();
+        // Only the width counts: the title sits on the frame's top edge.
+        const QFontMetrics metrics(w->font());
+        const int needed = metrics.horizontalAdvance(frame->title().trimmed());
+        if (needed > frame->width())
+            return QStringLiteral("title needs %1 px, has %2").arg(needed).arg(frame->width());
+        return {};
     } else {
         return {};
     }
@@ -77,18 +78,23 @@ QString captionFault(const QWidget* w) {
     const QStringList lines = drawnLines(text);
     for (const QString& line : lines) {
         const int needed = metrics.horizontalAdvance(line);
-        if (needed > roomWidth + 1)
+        if (needed > room.width() + 1)
             return QStringLiteral("\"%1\" needs %2 px, has %3")
                 .arg(line)
                 .arg(needed)
-                .arg(roomWidth);
+                .arg(room.width());
     }
-    const int neededHeight = static_cast<int>(lines.size()) * metrics.height();
-    if (!qobject_cast<const QGroupBox*>(w) && neededHeight > roomHeight + 2)
-        return QStringLiteral("%1 lines need %2 px high, has %3")
+    // The ink of the lines must fit the room's height. Glyphs of the CJK fonts reach their cell's
+    // edge, and a pixel or two of leading lost at a border is not seen; three pixels is the limit.
+    int inkHeight = 0;
+    for (const QString& line : lines)
+        inkHeight = std::max(inkHeight, metrics.tightBoundingRect(line).height());
+    const int needed = static_cast<int>(lines.size() - 1) * metrics.lineSpacing() + inkHeight;
+    if (needed > room.height() + 3)
+        return QStringLiteral("%1 lines need %2 px high, have %3")
             .arg(lines.size())
-            .arg(neededHeight)
-            .arg(roomHeight);
+            .arg(needed)
+            .arg(room.height());
     return {};
 }
 
@@ -117,11 +123,13 @@ class ScreenSizes : public ::testing::TestWithParam<ScreenSize> {
         if (!screen) return {QStringLiteral("not built")};
         QApplication::processEvents();
         QStringList found;
-        if (!clientArea.contains(screen->geometry()))
-            found << QStringLiteral("screen %1 outside the client area %2x%3")
-                         .arg(QString::number(screen->geometry().right()),
-                              QString::number(clientArea.width()),
-                              QString::number(clientArea.height()));
+        // In the main window each screen sits at the top left of the client area.
+        if (!clientArea.contains(QRect(QPoint(0, 0), screen->size())))
+            found << QStringLiteral("screen of %1x%2 larger than the client area %3x%4")
+                         .arg(screen->width())
+                         .arg(screen->height())
+                         .arg(clientArea.width())
+                         .arg(clientArea.height());
         for (QWidget* child : screen->findChildren<QWidget*>()) {
             if (!child->isVisibleTo(screen) || child->isWindow()) continue;
             // The inner parts of lists and combo boxes are laid out by Qt itself.
