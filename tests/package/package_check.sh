@@ -57,6 +57,10 @@ for path in ./usr/bin/dispatch-console ./usr/share/dispatch-console/ring1.wav ./
   grep -qxF "$path" <<<"$contents" || fail "dispatch-console lacks $path"
 done
 grep -q switch-sim <<<"$contents" && fail "the simulator is in the console's package"
+# The desktop entry's manual action opens a file the package holds.
+manual_action=$(dpkg-deb --fsys-tarfile "$console_deb" | tar -xOf - ./usr/share/applications/dispatch-console.desktop |
+  sed -n 's/^Exec=xdg-open //p')
+grep -qxF ".$manual_action" <<<"$contents" || fail "the desktop entry's manual action opens '$manual_action'"
 sim_contents=$(dpkg-deb -c "$sim_deb" | awk '{print $6}')
 grep -qxF ./usr/bin/switch-sim <<<"$sim_contents" || fail "dispatch-console-sim lacks /usr/bin/switch-sim"
 depends=$(dpkg-deb -f "$console_deb" Depends)
