@@ -114,6 +114,12 @@ int runConsole(int argc, char** argv, const startup::CommandLine& line,
         supervision,
         dataDir});
     window->setFileLookup(files);
+    // Before the switch has been read, the identification service code ends the program.
+    window->setExitServiceCode({[&install] { return !install.identServiceCodeHash().isEmpty(); },
+                                [&install](const QString& entry) {
+                                    return management::serviceCodeMatches(
+                                        entry, install.identServiceCodeHash());
+                                }});
     effects.setMissedCallPresenter(
         [w = window.get()] { w->showScreen(shell::Screen::MissedCalls); });
     shell::ConsoleContext context{

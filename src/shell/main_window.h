@@ -54,6 +54,8 @@ class MDIForm1 final : public QMainWindow, public ScreenHost, public ScreenRegis
     void start(const QSize& screenPx);
     // What the right exit password does; by default closes the port and the files and quits.
     void setEndAction(std::function<void()> end) { end_ = std::move(end); }
+    // What the exit dialog accepts before the switch has reported its password.
+    void setExitServiceCode(ServiceCodeCheck check) { exitServiceCode_ = std::move(check); }
     void end();
     // Where start() looks for the background picture (by default the working directory).
     void setFileLookup(const platform::FileLookup& files) { files_ = files; }
@@ -85,6 +87,8 @@ class MDIForm1 final : public QMainWindow, public ScreenHost, public ScreenRegis
 
   private:
     void wakeLinkTimer();
+    int secureRecordsForExit();
+    void reportDamagedFiles();
     void openDataFiles();
     void openSerialPort();
     void placeClient();
@@ -104,8 +108,10 @@ class MDIForm1 final : public QMainWindow, public ScreenHost, public ScreenRegis
     QMap<Screen, QPointer<QMdiSubWindow>> loaded_;
     QPointer<ExitDialog> exitDialog_;
     std::function<void()> end_;
+    ServiceCodeCheck exitServiceCode_;
     bool filesWritable_ = true;
     platform::FileLookup files_;
+    bool overrunReported_ = false;
 };
 
 }  // namespace shell

@@ -12,7 +12,11 @@ import sys
 import urllib.parse
 
 CHAPTERS = ["日常调度", "系统管理", "端口设置", "通话记录", "故障处理", "For installers"]
-STATUS_TEXT = re.compile(r'inline const QString (k\w+Text) = QStringLiteral\("([^"]+)"\);')
+# A constant "inline const QString k<Name>Text = QStringLiteral(...)" (the value may stand on the
+# next line) or a function "inline QString <name>Text(...) { return QStringLiteral(...)".
+STATUS_TEXT = re.compile(
+    r'inline\s+(?:const\s+QString\s+(k\w+Text)\s*=|QString\s+(\w+Text)\([^)]*\)\s*\{\s*return)'
+    r'\s*QStringLiteral\("([^"]+)"\)')
 
 
 class Page(html.parser.HTMLParser):
@@ -44,8 +48,8 @@ def status_texts(root):
         found = STATUS_TEXT.findall(header.read_text(encoding="utf-8"))
         if not found:
             yield line, "(none)", None
-        for name, text in found:
-            yield line, name, text.replace("%1", "n")
+        for constant, function, text in found:
+            yield line, constant or function, text.replace("%1", "n")
 
 
 def check(manual, root):

@@ -30,8 +30,12 @@ def run(body, header_text, images=("a.png",)):
 
 
 HEADER = ('inline const QString kLostText = QStringLiteral("通信中断");\n'
-          'inline const QString kBusyText = QStringLiteral("串口%1忙");\n')
-GOOD = '<p id="top">通信中断 串口n忙</p><a href="#top">up</a><img src="a.png">'
+          'inline const QString kBusyText = QStringLiteral("串口%1忙");\n'
+          'inline const QString kTornText =\n    QStringLiteral("话单文件末尾不完整");\n'
+          'inline QString recoveredText(int count) {\n'
+          '    return QStringLiteral("已补写话单%1条").arg(count);\n}\n')
+GOOD = ('<p id="top">通信中断 串口n忙 话单文件末尾不完整 已补写话单n条</p>'
+        '<a href="#top">up</a><img src="a.png">')
 
 CASES = [
     ("a good manual passes", GOOD, HEADER, []),
@@ -44,6 +48,10 @@ CASES = [
      ["link to a missing file: other.html"]),
     ("a status text left out", GOOD.replace("串口n忙", ""), HEADER,
      ["status text kBusyText (串口n忙) of src/status.h is not in the manual"]),
+    ("a text on the next line left out", GOOD.replace("话单文件末尾不完整", ""), HEADER,
+     ["status text kTornText (话单文件末尾不完整) of src/status.h is not in the manual"]),
+    ("a text made by a function left out", GOOD.replace("已补写话单n条", ""), HEADER,
+     ["status text recoveredText (已补写话单n条) of src/status.h is not in the manual"]),
     ("a header without status texts", GOOD, "// nothing here\n",
      ["src/status.h lists no status texts"]),
 ]
