@@ -3,12 +3,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
-#include <optional>
 
 #include "keyboard/keyboard_screens.h"
 #include "keyboard/waiting_calls.h"
@@ -26,60 +27,53 @@
 #include "shell/console_context.h"
 #include "shell/console_effects.h"
 #include "shell/main_window.h"
+#include "startup/command_line.h"
+#include "startup/locations.h"
+#include "startup/version.h"
 
 namespace {
 
-const char* const kUsage =
-    "usage: dispatch-console [--data-dir DIR]\n"
-    "       dispatch-console [--data-dir DIR] --set-service-code ident|zone   (reads the code from "
-    "stdin)\n"
-    "       dispatch-console --help\n"
-    "\n"
-    "  --data-dir DIR   where tamsor.dat, jianhao.dat, huadan.dat and console.ini live\n"
-    "                   (default: the program's directory; created when missing)\n"
-    "Sounds and pic.jpg are looked up in the working directory.\n"
-    "Set CONSOLE_READY_REPORT=1 to print 'ready <ms>' on stderr once the keyboard is shown.\n";
+const QString kApplicationName = QStringLiteral("dispatch-console");
 
-struct Options {
-    QString dataDir;
-    QString serviceCode;
-    bool help = false;
-    bool bad = false;
-};
-
-Options parseOptions(int argc, char** argv) {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(argv[i]);
-        const bool hasValue = i + 1 < argc;
-        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            options.help = true;
-        } else if (arg == QLatin1String("--data-dir") && hasValue) {
-            options.dataDir = QString::fromLocal8Bit(argv[++i]);
-        } else if (arg == QLatin1String("--set-service-code") && hasValue) {
-            options.serviceCode = QString::fromLocal8Bit(argv[++i]);
-        } else if (arg.startsWith(QLatin1String("--"))) {
-            options.bad = true;
-        }
-        // Single-dash arguments are Qt's own (-platform, -style, ...).
-    }
-    return options;
+// The program's directory before any application object exists (--help has none with a display).
+QString programDirectory(const char* argv0) {
+    const QFileInfo self(QStringLiteral("/proc/self/exe"));
+    if (self.exists()) return QFileInfo(self.symLinkTarget()).absolutePath();
+    return QFileInfo(QString::fromLocal8Bit(argv0)).absolutePath();
 }
 
-QString dataDirectory(const Options& options) {
-    const QString dir =
-        options.dataDir.isEmpty() ? QCoreApplication::applicationDirPath() : options.dataDir;
-    // A directory that cannot be made is reported by the main window; the console still runs.
+QString dataDirectory(const startup::CommandLine& line, const QString& programDir) {
+    return startup::chooseDataDirectory(
+        line.dataDir, programDir, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
+        startup::directoryWritable);
+}
+
+// The data directory, created when missing. One that cannot be made is reported by the main
+// window; the console still runs.
+QString madeDataDirectory(const startup::CommandLine& line, const QString& programDir) {
+    const QString dir = dataDirectory(line, programDir);
     QDir().mkpath(dir);
-    return QDir(dir).absolutePath();
+    return dir;
 }
 
-int setServiceCode(int argc, char** argv, const Options& options) {
+int setServiceCode(int argc, char** argv, const startup::CommandLine& line) {
     QCoreApplication app(argc, argv);
-    store::InstallSettings install(dataDirectory(options));
+    store::InstallSettings install(madeDataDirectory(line, programDirectory(argv[0])));
     QTextStream in(stdin);
     QTextStream err(stderr);
-    return management::runSetServiceCode(install, options.serviceCode, in, err);
+    return management::runSetServiceCode(install, line.serviceCodeKind, in, err);
+}
+
+// One line on standard error (the session log) for whoever installs or supports the console:
+// where its files are and how the serial port opened.
+void reportLocations(const QString& dataDir, const platform::FileLookup& files,
+                     const QString& portStatus) {
+    const QString ring = files.find(shell::Supervision::ringFile(1));
+    std::fprintf(stderr, "dispatch-console %s: data directory %s; sounds from %s; %s\n",
+                 qPrintable(startup::consoleVersion()), qPrintable(dataDir),
+                 ring.isEmpty() ? "nowhere (no sound)" : qPrintable(QFileInfo(ring).absolutePath()),
+                 qPrintable(portStatus));
+    std::fflush(stderr);
 }
 
 void reportReadyWhenShown(const QElapsedTimer& sinceStart) {
@@ -91,16 +85,21 @@ void reportReadyWhenShown(const QElapsedTimer& sinceStart) {
     });
 }
 
-int runConsole(int argc, char** argv, const Options& options, const QElapsedTimer& sinceStart) {
+int runConsole(int argc, char** argv, const startup::CommandLine& line,
+               const QElapsedTimer& sinceStart) {
     QApplication app(argc, argv);
+    app.setApplicationVersion(startup::consoleVersion());
     app.setQuitOnLastWindowClosed(false);
     shell::installFontSubstitutions();
-    const QString dataDir = dataDirectory(options);
+    const QString programDir = programDirectory(argv[0]);
+    const QString dataDir = madeDataDirectory(line, programDir);
+    const platform::FileLookup files = startup::consoleFileLookup(
+        QDir::currentPath(), dataDir, startup::installedShareDirectory(programDir), programDir);
 
     switchlink::SwitchState state;
     platform::QtSerialPort port;
     platform::SystemClock clock;
-    platform::QtSoundPlayer sound;
+    platform::QtSoundPlayer sound(files);
     store::InstallSettings install(dataDir);
     store::NameFile names(dataDir);
     store::SettingsFile settings(dataDir);
@@ -116,6 +115,7 @@ int runConsole(int argc, char** argv, const Options& options, const QElapsedTime
         {state, link, portOpener, names, settings, callRecords, install, sound, clock},
         supervision,
         dataDir});
+    window->setFileLookup(files);
     // Before the switch has been read, the identification service code ends the program.
     window->setExitServiceCode({[&install] { return !install.identServiceCodeHash().isEmpty(); },
                                 [&install](const QString& entry) {
@@ -142,6 +142,7 @@ int runConsole(int argc, char** argv, const Options& options, const QElapsedTime
 
     window->start(app.primaryScreen()->geometry().size());
     supervision.notifyOnce(missed_calls::loadMessage(missedLoad, missedCalls), clock.now());
+    reportLocations(dataDir, files, state.portStatusText);
     window->showMaximized();
     reportReadyWhenShown(sinceStart);
     const int code = app.exec();
@@ -155,15 +156,29 @@ int runConsole(int argc, char** argv, const Options& options, const QElapsedTime
 int main(int argc, char** argv) {
     QElapsedTimer sinceStart;
     sinceStart.start();
-    const Options options = parseOptions(argc, argv);
-    if (options.help) {
-        std::fputs(kUsage, stdout);
-        return 0;
+    QCoreApplication::setApplicationName(kApplicationName);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const startup::CommandLine line = startup::parseCommandLine(arguments);
+    switch (line.action) {
+        case startup::CommandLine::Action::Help: {
+            const QString programDir = programDirectory(argv[0]);
+            std::fputs(qPrintable(startup::helpText(dataDirectory(line, programDir),
+                                                    startup::installedShareDirectory(programDir))),
+                       stdout);
+            return 0;
+        }
+        case startup::CommandLine::Action::Version:
+            std::printf("dispatch-console %s\n", qPrintable(startup::consoleVersion()));
+            return 0;
+        case startup::CommandLine::Action::Error:
+            std::fprintf(stderr, "dispatch-console: %s\nTry 'dispatch-console --help'.\n",
+                         qPrintable(line.error));
+            return 2;
+        case startup::CommandLine::Action::SetServiceCode:
+            return setServiceCode(argc, argv, line);
+        case startup::CommandLine::Action::Run:
+            break;
     }
-    if (options.bad) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
-    if (!options.serviceCode.isEmpty()) return setServiceCode(argc, argv, options);
-    return runConsole(argc, argv, options, sinceStart);
+    return runConsole(argc, argv, line, sinceStart);
 }

@@ -3,24 +3,29 @@
 namespace switchlink {
 
 platform::OpenResult PortOpener::open(int portNo, const platform::LineSettings& settings) {
-    if (portNo < 1 || portNo > 8) return platform::OpenResult::Invalid;
-    return port_.open(install_.serialDevice(portNo), settings);
+    lastResult_ = portNo < 1 || portNo > 8 ? platform::OpenResult::Invalid
+                                           : port_.open(install_.serialDevice(portNo), settings);
+    return lastResult_;
 }
 
-QString PortOpener::usingText(int portNo) {
-    return QStringLiteral("使用串口") + QString::number(portNo);
-}
+QString PortOpener::usingText(int portNo) { return kPortInUseText.arg(portNo); }
 
 QString PortOpener::statusText(int portNo, platform::OpenResult result) {
-    const QString number = QString::number(portNo);
     switch (result) {
         case platform::OpenResult::Busy:
-            return QStringLiteral("串口") + number + QStringLiteral("忙");
+            return kPortBusyText.arg(portNo);
         case platform::OpenResult::Invalid:
-            return QStringLiteral("串口") + number + QStringLiteral("无效");
+            return kPortInvalidText.arg(portNo);
+        case platform::OpenResult::NoPermission:
+            return kPortNoPermissionText.arg(portNo);
         default:
             return usingText(portNo);
     }
+}
+
+bool PortOpener::namesFailure(platform::OpenResult result) {
+    return result == platform::OpenResult::Busy || result == platform::OpenResult::Invalid ||
+           result == platform::OpenResult::NoPermission;
 }
 
 }  // namespace switchlink

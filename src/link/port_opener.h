@@ -9,6 +9,13 @@
 
 namespace switchlink {
 
+// Texts about serial port n (%1) on the overview screen and in the status bar. The operator
+// manual's check reads these definitions: keep each on one line.
+inline const QString kPortInUseText = QStringLiteral("使用串口%1");
+inline const QString kPortBusyText = QStringLiteral("串口%1忙");
+inline const QString kPortInvalidText = QStringLiteral("串口%1无效");
+inline const QString kPortNoPermissionText = QStringLiteral("串口%1无权限");
+
 class PortOpener {
   public:
     PortOpener(platform::SerialPort& port, const store::InstallSettings& install)
@@ -17,15 +24,20 @@ class PortOpener {
     platform::OpenResult open(int portNo, const platform::LineSettings& settings);
     void close() { port_.close(); }
     bool isOpen() const { return port_.isOpen(); }
+    // What the last open returned (Opened before any).
+    platform::OpenResult lastResult() const { return lastResult_; }
 
     // "使用串口n"
     static QString usingText(int portNo);
-    // "串口n忙", "串口n无效", or usingText for any other result.
+    // "串口n忙", "串口n无效", "串口n无权限", or usingText for any other result.
     static QString statusText(int portNo, platform::OpenResult result);
+    // Whether statusText names the failure (rather than the port in use).
+    static bool namesFailure(platform::OpenResult result);
 
   private:
     platform::SerialPort& port_;
     const store::InstallSettings& install_;
+    platform::OpenResult lastResult_ = platform::OpenResult::Opened;
 };
 
 }  // namespace switchlink

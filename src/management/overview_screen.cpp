@@ -8,6 +8,7 @@
 #include "access_check.h"
 #include "backup/config_backup.h"
 #include "screen_parts.h"
+#include "startup/version.h"
 
 namespace management {
 
@@ -50,6 +51,9 @@ constexpr std::array<std::pair<int, int>, 10> kPadPlaces = {{{6030, 0},
                                                              {3420, 1},
                                                              {3420, 2}}};
 
+// Below the two panels, the whole width of both.
+constexpr shell::Twips kInstallLineAt{2993, 10080, 9375, 330};
+
 const QString kWrongPassword = QStringLiteral("密码错误");
 const QString kNotSaved = QStringLiteral("设置未保存");
 const QString kStopFile = QStringLiteral("Stop.WAV");
@@ -80,6 +84,7 @@ OverviewScreen::OverviewScreen(shell::ConsoleContext& context, QWidget* parent)
     buildColumns();
     buildPinPad();
     buildBackupButtons();
+    buildInstallLine();
 }
 
 void OverviewScreen::buildBackupButtons() {
@@ -139,6 +144,16 @@ void OverviewScreen::restoreFromBackup() {
         context_.names.open();
     }
     shell::setCaption(backupMessage_, backup::restoreResultText(result));
+}
+
+void OverviewScreen::buildInstallLine() {
+    // Where this console keeps its files, for whoever installs or backs it up.
+    const QString text =
+        QStringLiteral("版本 %1    数据目录：%2").arg(startup::consoleVersion(), context_.dataDir);
+    auto* line = shell::addLabel(
+        this, QStringLiteral("labInstall"), text, kInstallLineAt, context_.scale(),
+        {shell::kSongTi, 9}, Look{{}, QColor(Qt::black), false, Qt::AlignLeft | Qt::AlignVCenter});
+    line->setToolTip(context_.dataDir);
 }
 
 void OverviewScreen::buildColumns() {
@@ -215,8 +230,7 @@ void OverviewScreen::choosePort(int portNo) {
         shell::setCaption(portLabel_, switchlink::PortOpener::usingText(portNo));
         result = opener.open(portNo, line);
     }
-    const bool named =
-        result == platform::OpenResult::Busy || result == platform::OpenResult::Invalid;
+    const bool named = switchlink::PortOpener::namesFailure(result);
     // A port that is down matters more than where the choice is kept; the tip tells the rest.
     if (named)
         shell::setCaption(portLabel_, switchlink::PortOpener::statusText(portNo, result));

@@ -27,6 +27,7 @@ class OverviewScreen final : public QWidget {
   private:
     void buildColumns();
     void buildPinPad();
+    void buildInstallLine();
     void choosePort(int portNo);
     void chooseKeyboard(int keyboardNo);
     void chooseRing(int ringNo);

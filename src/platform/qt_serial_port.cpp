@@ -1,18 +1,30 @@
 #include "qt_serial_port.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace platform {
 
 namespace {
 
-OpenResult classify(const QSerialPort& port) {
+// Whether this process is refused read and write access to the device by its mode and owner,
+// as opposed to another program holding it.
+bool accessDenied(const QString& device) {
+    const QByteArray path = device.toLocal8Bit();
+    return ::access(path.constData(), R_OK | W_OK) != 0 && errno == EACCES;
+}
+
+OpenResult classify(const QSerialPort& port, const QString& device) {
     switch (port.error()) {
         case QSerialPort::NoError:
             return OpenResult::Opened;
         case QSerialPort::DeviceNotFoundError:
             return OpenResult::Invalid;
         case QSerialPort::PermissionError: {
-            // Another open holding the device shows as a lock or busy failure; a plain access
-            // refusal is something else.
+            // The device's mode refusing this user is a missing permission; another program
+            // holding the device shows as a lock or busy failure.
+            if (accessDenied(device)) return OpenResult::NoPermission;
             const QString text = port.errorString();
             if (text.contains(QLatin1String("locking"), Qt::CaseInsensitive) ||
                 text.contains(QLatin1String("busy"), Qt::CaseInsensitive))
@@ -56,7 +68,7 @@ OpenResult QtSerialPort::openConfigured() {
     port_.setStopBits(settings_.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
     port_.setFlowControl(QSerialPort::NoFlowControl);
     if (!port_.open(QIODevice::ReadWrite)) {
-        const OpenResult result = classify(port_);
+        const OpenResult result = classify(port_, device_);
         port_.clearError();
         return result == OpenResult::Opened ? OpenResult::OtherError : result;
     }

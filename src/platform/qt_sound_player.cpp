@@ -1,23 +1,20 @@
 #include "qt_sound_player.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QUrl>
 
 namespace platform {
 
-QtSoundPlayer::QtSoundPlayer(QString directory, QObject* parent)
-    : QObject(parent), directory_(std::move(directory)) {
+QtSoundPlayer::QtSoundPlayer(const FileLookup& lookup, QObject* parent)
+    : QObject(parent), lookup_(lookup) {
     loop_.setLoopCount(QSoundEffect::Infinite);
     once_.setLoopCount(1);
 }
 
 QUrl QtSoundPlayer::locate(const QString& file) const {
-    const QDir dir = directory_.isEmpty() ? QDir::current() : QDir(directory_);
-    const QString path = dir.absoluteFilePath(file);
+    const QString path = lookup_.find(file);
     // A missing file plays nothing; the effect is left without a source rather than failing.
-    return QFileInfo::exists(path) ? QUrl::fromLocalFile(path) : QUrl();
+    return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
 }
 
 void QtSoundPlayer::playLoop(const QString& file) {

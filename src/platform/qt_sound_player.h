@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QSoundEffect>
 
+#include "file_lookup.h"
 #include "sound_player.h"
 
 namespace platform {
@@ -12,8 +13,9 @@ namespace platform {
 class QtSoundPlayer final : public QObject, public SoundPlayer {
     Q_OBJECT
   public:
-    // Files are looked up in directory (the working directory when empty).
-    explicit QtSoundPlayer(QString directory = {}, QObject* parent = nullptr);
+    // Files are found through lookup, which must outlive the player; a file found nowhere plays
+    // nothing.
+    explicit QtSoundPlayer(const FileLookup& lookup, QObject* parent = nullptr);
 
     void playLoop(const QString& file) override;
     void stopSound(const QString& file) override;
@@ -22,7 +24,7 @@ class QtSoundPlayer final : public QObject, public SoundPlayer {
   private:
     QUrl locate(const QString& file) const;
 
-    QString directory_;
+    const FileLookup& lookup_;
     QSoundEffect loop_;
     QSoundEffect once_;
 };

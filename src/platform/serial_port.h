@@ -8,7 +8,8 @@
 
 namespace platform {
 
-enum class OpenResult { Opened, Busy, Invalid, OtherError };
+// NoPermission: the device exists but this user may not open it (not in the dialout group).
+enum class OpenResult { Opened, Busy, Invalid, NoPermission, OtherError };
 
 struct LineSettings {
     int baudRate = 2400;

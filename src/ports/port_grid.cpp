@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -38,6 +39,7 @@ PortGrid::PortGrid(QWidget* screen, const GridGeometry& g, const shell::Scale& s
         QLabel* label = shell::addLabel(screen, shell::arrayName(QStringLiteral("Label1"), i),
                                         QString(), place, scale, g.cellFont, look);
         label->setProperty(kCellIndexProperty, i);
+        if (i == 0) cellFont_ = label->font();
         label->installEventFilter(this);
         cells_[i] = label;
     }
@@ -53,7 +55,15 @@ PortGrid::PortGrid(QWidget* screen, const GridGeometry& g, const shell::Scale& s
 }
 
 void PortGrid::setCellText(int index, const QString& text) {
-    shell::setCaption(cells_[index], text);
+    QLabel* cell = cells_[index];
+    shell::setCaption(cell, text);
+    // A name of five characters is wider than a cell on narrow screens: such a caption gets a
+    // smaller font rather than losing its last characters.
+    QFont font = cellFont_;
+    const int room = cell->contentsRect().width() - 2;
+    const int needed = QFontMetrics(font).horizontalAdvance(text);
+    if (needed > room && room > 0) font.setPointSizeF(font.pointSizeF() * room / needed);
+    if (cell->font() != font) cell->setFont(font);
 }
 
 QString PortGrid::cellText(int index) const { return cells_[index]->text(); }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QObject>
 #include <QVector>
 #include <array>
@@ -69,6 +70,8 @@ class PortGrid : public QObject {
 
   private:
     std::array<QLabel*, kGridCells> cells_{};
+    // The scaled font of every cell; a caption too wide for its cell is drawn smaller.
+    QFont cellFont_;
     QVector<QLabel*> headers_;
     int page_ = 0;
     int highlighted_ = -1;

@@ -22,6 +22,7 @@ namespace {
 
 const QColor kClientBlue(0x00, 0x00, 0xFF);
 const QColor kPlaceholderGrey(0xC0, 0xC0, 0xC0);
+const QString kSerialPermissionCondition = QStringLiteral("serialPermission");
 
 }  // namespace
 
@@ -86,7 +87,8 @@ void MDIForm1::start(const QSize& screenPx) {
     const Scale scale = scaleForScreen(screenPx.width(), screenPx.height());
     state.scaleX = scale.x;
     state.scaleY = scale.y;
-    if (QFileInfo::exists(kBackgroundPicture)) background_.load(kBackgroundPicture);
+    const QString picture = files_.find(kBackgroundPicture);
+    if (!picture.isEmpty()) background_.load(picture);
     resize(screenPx);
     strip_->scaleTo(scale);
     placeClient();
@@ -96,9 +98,9 @@ void MDIForm1::start(const QSize& screenPx) {
     state.missedCount = 0;
     parts_.sound.stopSound(platform::kStopSound);
     strip_->setBanner(parts_.install.banner());
-    const QString picture = parts_.install.statusPicture();
-    strip_->setPicture(picture.isEmpty() ? QString()
-                                         : QDir(parts_.dataDir).absoluteFilePath(picture));
+    const QString statusPicture = parts_.install.statusPicture();
+    strip_->setPicture(
+        statusPicture.isEmpty() ? QString() : QDir(parts_.dataDir).absoluteFilePath(statusPicture));
     for (auto& line : state.callLines) line.port = switchlink::kNoPort;
 
     openDataFiles();
@@ -149,6 +151,19 @@ void MDIForm1::openSerialPort() {
     const platform::OpenResult result =
         parts_.portOpener.open(state.commPortNo, platform::LineSettings{2400, 1});
     state.portStatusText = switchlink::PortOpener::statusText(state.commPortNo, result);
+    showStandingConditions();
+}
+
+void MDIForm1::showStandingConditions() {
+    // A port this user may not open needs the administrator, so it stays in the status bar until
+    // a port opens.
+    const switchlink::PortOpener& opener = parts_.portOpener;
+    const bool refused =
+        !opener.isOpen() && opener.lastResult() == platform::OpenResult::NoPermission;
+    parts_.supervision.setCondition(
+        kSerialPermissionCondition,
+        refused ? switchlink::PortOpener::statusText(parts_.state.commPortNo, opener.lastResult())
+                : QString());
 }
 
 void MDIForm1::end() {
@@ -171,6 +186,7 @@ void MDIForm1::wakeLinkTimer() {
 }
 
 void MDIForm1::supervisionTick() {
+    showStandingConditions();
     parts_.supervision.tick(parts_.clock.now());
     strip_->mirror(parts_.supervision.model());
 }

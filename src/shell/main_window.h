@@ -15,6 +15,7 @@
 #include "link/port_opener.h"
 #include "link/switch_state.h"
 #include "platform/clock.h"
+#include "platform/file_lookup.h"
 #include "platform/sound_player.h"
 #include "screen_host.h"
 #include "store/call_record_file.h"
@@ -56,6 +57,8 @@ class MDIForm1 final : public QMainWindow, public ScreenHost, public ScreenRegis
     // What the exit dialog accepts before the switch has reported its password.
     void setExitServiceCode(ServiceCodeCheck check) { exitServiceCode_ = std::move(check); }
     void end();
+    // Where start() looks for the background picture (by default the working directory).
+    void setFileLookup(const platform::FileLookup& files) { files_ = files; }
 
     // The two timer ticks, callable directly. The link tick runs every 50 ms while bytes wait in
     // the ring or at the port, and pauses while there are none.
@@ -90,6 +93,7 @@ class MDIForm1 final : public QMainWindow, public ScreenHost, public ScreenRegis
     void openDataFiles();
     void openSerialPort();
     void placeClient();
+    void showStandingConditions();
     void paintBackground();
     QMdiSubWindow* load(Screen screen);
     QWidget* placeholder(Screen screen) const;
@@ -107,6 +111,7 @@ class MDIForm1 final : public QMainWindow, public ScreenHost, public ScreenRegis
     std::function<void()> end_;
     ServiceCodeCheck exitServiceCode_;
     bool filesWritable_ = true;
+    platform::FileLookup files_;
     bool overrunReported_ = false;
 };
 

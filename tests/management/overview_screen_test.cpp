@@ -4,6 +4,7 @@
 
 #include "management/overview_screen.h"
 #include "management_test_support.h"
+#include "startup/version.h"
 
 namespace management::testing {
 namespace {
@@ -114,6 +115,17 @@ TEST_F(Overview, LoadShowsPortStatusKeyboardAndRingFromTheSharedState) {
     EXPECT_EQ(textOf(again, "Label2"), QStringLiteral("4号键盘"));
     EXPECT_EQ(textOf(again, "Label3"), QStringLiteral("8号铃声"));
     EXPECT_EQ(textOf(again, "Text1"), QString());
+}
+
+TEST_F(Overview, BottomLineNamesTheVersionAndTheDataDirectory) {
+    auto* line = find<QLabel>(screen, "labInstall");
+    EXPECT_EQ(line->text(), QStringLiteral("版本 %1    数据目录：%2")
+                                .arg(startup::consoleVersion(), console.dir.path()));
+    EXPECT_EQ(line->accessibleName(), line->text());
+    EXPECT_EQ(line->toolTip(), console.dir.path());
+    // Below both panels, clear of every control of the screen.
+    EXPECT_GE(line->geometry().top(), find<QLabel>(screen, "shejp")->geometry().bottom());
+    EXPECT_TRUE(screen->rect().contains(line->geometry()));
 }
 
 struct AccessRow {
@@ -245,6 +257,7 @@ TEST_F(Overview, PortChoiceReopensWithTwoStopBitsAndReportsTheOpenResult) {
         {"opens", std::nullopt, "使用串口3"},
         {"busy", platform::OpenResult::Busy, "串口3忙"},
         {"invalid", platform::OpenResult::Invalid, "串口3无效"},
+        {"no permission", platform::OpenResult::NoPermission, "串口3无权限"},
         {"other failure keeps the label", platform::OpenResult::OtherError, "使用串口1"},
     };
     for (const PortRow& row : rows) {

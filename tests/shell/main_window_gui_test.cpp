@@ -141,6 +141,37 @@ TEST(MainWindowStartup, BackgroundPictureFromTheWorkingDirectorySitsTopLeftOnBlu
     EXPECT_EQ(ground.pixelColor(200, 200), QColor(0x00, 0x00, 0xFF));
 }
 
+TEST(MainWindowStartup, BackgroundPictureIsTakenFromTheFileLookup) {
+    ShellWindow w;
+    QTemporaryDir share;
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(QColor(0xFF, 0x00, 0x00));
+    ASSERT_TRUE(picture.save(share.filePath(QStringLiteral("pic.jpg")), "JPG", 100));
+    w.window.setFileLookup(platform::FileLookup({w.temp.path(), share.path()}));
+    w.window.start(kDesignScreen);
+    w.window.show();
+    const QImage ground = w.window.clientArea()->background().texture().toImage();
+    ASSERT_FALSE(ground.isNull());
+    EXPECT_GT(ground.pixelColor(20, 15).red(), 240);
+}
+
+TEST(MainWindowStartup, PortThisUserMayNotOpenStaysInTheStatusBarUntilAPortOpens) {
+    ShellWindow w;
+    w.fakePort()->nextOpen = platform::OpenResult::NoPermission;
+    w.window.start(kDesignScreen);
+    auto* warning = child<QLabel>(w.window, "Labwarn");
+    EXPECT_EQ(w.state.portStatusText, QStringLiteral("串口1无权限"));
+    EXPECT_EQ(warning->text(), QStringLiteral("串口1无权限"));
+    w.window.supervisionTick();
+    EXPECT_EQ(warning->text(), QStringLiteral("串口1无权限"));
+
+    // The operator picks another port on the overview screen, and it opens.
+    w.state.commPortNo = 2;
+    ASSERT_EQ(w.portOpener.open(2, {}), platform::OpenResult::Opened);
+    w.window.supervisionTick();
+    EXPECT_TRUE(warning->text().isEmpty());
+}
+
 TEST(MainWindowStartup, WithoutPictureTheClientAreaIsPlainBlue) {
     ShellWindow w;
     w.window.start(kDesignScreen);

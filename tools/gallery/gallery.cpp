@@ -1,8 +1,10 @@
 // screen-gallery: renders every screen of the console, over a switch that has been read, into PNG
-// files for reviewing layouts without a switch or a display.
+// files for reviewing layouts and for the manual, without a switch or a display.
+//   screen-gallery [DIR [WIDTHxHEIGHT]]   (default gallery/, 1024x768)
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
+#include <QStringList>
 #include <QWidget>
 #include <cstdio>
 
@@ -11,29 +13,7 @@
 #include "ports/ports_screens.h"
 #include "records/records_screens.h"
 #include "support/console_fixture.h"
-
-namespace {
-
-// A switch as a read leaves it: extension boards, two trunk boards, one E&M board, a few states.
-void fillReadSwitch(switchlink::SwitchState& state) {
-    for (int s = 0; s < 61; ++s) state.slotType[s] = s < 40 ? 17 : s < 42 ? 19 : s == 42 ? 51 : 0;
-    for (int p = 0; p < 448; ++p) state.portCategory[p] = (p % 8) + 16 * (p % 3);
-    state.setNumberingDigits(0, 8, 10);
-    int trunk = 0;
-    for (int p = 0; p < 488; ++p) {
-        const int type = state.slotType[p / 8];
-        if (type == 17) state.portNumberText[p] = QString::number(state.numberBase + p);
-        if (type == 19)
-            state.portNumberText[p] = QStringLiteral("T-%1").arg(++trunk, 2, 10, QLatin1Char('0'));
-    }
-    state.portState[3] = 5;
-    state.portState[9] = 0x20;
-    state.portTestResult[5] = 1;
-    state.readProgressText = QStringLiteral(" 读数据完成");
-    state.info.switchPassword = {12, 34, 56};
-}
-
-}  // namespace
+#include "support/read_switch.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -41,9 +21,22 @@ int main(int argc, char** argv) {
     shell::installFontSubstitutions();
     const QString outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
     QDir().mkpath(outDir);
+    const QStringList size =
+        (argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("1024x768")).split('x');
+    bool wide = false;
+    bool high = false;
+    const int width = size.value(0).toInt(&wide);
+    const int height = size.value(1).toInt(&high);
+    if (size.size() != 2 || !wide || !high || width < 640 || height < 480) {
+        std::fprintf(stderr, "usage: screen-gallery [DIR [WIDTHxHEIGHT]]\n");
+        return 2;
+    }
 
     testing_support::ConsoleFixture console;
-    fillReadSwitch(console.state);
+    testing_support::fillReadSwitch(console.state);
+    const shell::Scale scale = shell::scaleForScreen(width, height);
+    console.state.scaleX = scale.x;
+    console.state.scaleY = scale.y;
     console.names.writeName(0, QStringLiteral("调度室"));
     console.names.writeName(1, QStringLiteral("值班长"));
     keyboard::registerScreens(console.screens, console.context);

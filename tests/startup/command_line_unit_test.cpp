@@ -1,0 +1,130 @@
+// The command line: our options, Qt's own left alone, and errors that name what was wrong.
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include "startup/command_line.h"
+#include "startup/version.h"
+
+namespace startup {
+namespace {
+
+using Action = CommandLine::Action;
+
+struct Row {
+    const char* name;
+    QStringList arguments;
+    Action action;
+    QString dataDir;
+    QString serviceCodeKind;
+    QString error;
+};
+
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
+class CommandLineCases : public ::testing::TestWithParam<Row> {};
+
+TEST_P(CommandLineCases, GivesTheActionAndItsValues) {
+    const Row& row = GetParam();
+    const CommandLine line =
+        parseCommandLine(QStringList{QStringLiteral("dispatch-console")} + row.arguments);
+    EXPECT_EQ(line.action, row.action);
+    EXPECT_EQ(line.dataDir, row.dataDir);
+    EXPECT_EQ(line.serviceCodeKind, row.serviceCodeKind);
+    EXPECT_EQ(line.error, row.error);
+}
+
+const QString kDir = QStringLiteral("/srv/console");
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLineCases,
+    ::testing::Values(
+        Row{"nothing runs the console", {}, Action::Run, {}, {}, {}},
+        Row{"data dir as two words", {"--data-dir", kDir}, Action::Run, kDir, {}, {}},
+        Row{"data dir with equals", {"--data-dir=" + kDir}, Action::Run, kDir, {}, {}},
+        Row{"help", {"--help"}, Action::Help, {}, {}, {}},
+        Row{"short help", {"-h"}, Action::Help, {}, {}, {}},
+        Row{"help keeps the data dir", {"--data-dir", kDir, "--help"}, Action::Help, kDir, {}, {}},
+        Row{"version", {"--version"}, Action::Version, {}, {}, {}},
+        Row{"short version", {"-v"}, Action::Version, {}, {}, {}},
+        Row{"service code",
+            {"--data-dir", kDir, "--set-service-code", "zone"},
+            Action::SetServiceCode,
+            kDir,
+            "zone",
+            {}},
+        Row{"qt single-dash options pass",
+            {"-platform", "offscreen", "-style", "fusion"},
+            Action::Run,
+            {},
+            {},
+            {}},
+        Row{"qt double-dash options pass",
+            {"--platform", "offscreen", "--reverse"},
+            Action::Run,
+            {},
+            {},
+            {}},
+        Row{"qt option value that looks like ours",
+            {"-title", "--data-dir"},
+            Action::Run,
+            {},
+            {},
+            {}},
+        Row{"unknown option is named",
+            {"--bogus"},
+            Action::Error,
+            {},
+            {},
+            "unknown option --bogus"},
+        Row{"unknown option with a value is named",
+            {"--bogus=1", "--help"},
+            Action::Error,
+            {},
+            {},
+            "unknown option --bogus"},
+        Row{"data dir without its value",
+            {"--data-dir"},
+            Action::Error,
+            {},
+            {},
+            "Missing value after '--data-dir'."},
+        Row{"empty data dir",
+            {"--data-dir="},
+            Action::Error,
+            {},
+            {},
+            "--data-dir needs a directory"},
+        Row{"stray word",
+            {"--data-dir", kDir, "extra"},
+            Action::Error,
+            {},
+            {},
+            "unexpected argument extra"}));
+
+TEST(HelpText, NamesTheDataDirectoryInUseTheVersionAndTheShareDirectory) {
+    const QString text = helpText(QStringLiteral("/home/op/.local/share/dispatch-console"),
+                                  QStringLiteral("/usr/share/dispatch-console"));
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("Data directory in use: /home/op/.local/share/dispatch-console\n")));
+    EXPECT_TRUE(text.contains(consoleVersion()));
+    EXPECT_TRUE(text.contains(QStringLiteral("/usr/share/dispatch-console")));
+    EXPECT_TRUE(text.contains(QStringLiteral("--set-service-code")));
+}
+
+TEST(ShareDirectory, LiesBesideTheProgramsDirectoryAsInstalled) {
+    EXPECT_EQ(installedShareDirectory(QStringLiteral("/usr/bin")),
+              QStringLiteral("/usr/share/dispatch-console"));
+    EXPECT_EQ(installedShareDirectory(QStringLiteral("/tmp/root/usr/bin")),
+              QStringLiteral("/tmp/root/usr/share/dispatch-console"));
+}
+
+TEST(Version, IsOneDottedNumber) {
+    EXPECT_TRUE(
+        consoleVersion().contains(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$"))))
+        << consoleVersion().toStdString();
+}
+
+}  // namespace
+}  // namespace startup
