@@ -10,12 +10,17 @@
 #include <memory>
 #include <optional>
 
+#include "journal/console_watch.h"
+#include "journal/journal.h"
+#include "journal/journal_screen.h"
 #include "keyboard/keyboard_screens.h"
 #include "link/frame_link.h"
 #include "link/opfx.h"
 #include "link/port_opener.h"
 #include "management/management_screens.h"
 #include "management/service_codes.h"
+#include "monitor/line_monitor_screen.h"
+#include "monitor/line_recorder.h"
 #include "platform/clock.h"
 #include "platform/qt_serial_port.h"
 #include "platform/qt_sound_player.h"
@@ -80,6 +85,11 @@ int setServiceCode(int argc, char** argv, const Options& options) {
     return management::runSetServiceCode(install, options.serviceCode, in, err);
 }
 
+// The status bar's standing message while journal.db cannot be used.
+void showJournalState(shell::Supervision& supervision, bool available) {
+    supervision.setStandingWarning(available ? QString() : QStringLiteral("事件记录不可用"));
+}
+
 void reportReadyWhenShown(const QElapsedTimer& sinceStart) {
     if (qEnvironmentVariableIsEmpty("CONSOLE_READY_REPORT")) return;
     // Queued behind the first paint of the keyboard.
@@ -109,6 +119,11 @@ int runConsole(int argc, char** argv, const Options& options, const QElapsedTime
     switchlink::Opfx opfx(state, clock, effects);
     switchlink::FrameLink link(port, opfx);
     switchlink::PortOpener portOpener(port, install);
+    journal::Journal eventJournal(journal::JournalOptions::fromConsoleIni(dataDir));
+    eventJournal.start();
+    journal::ConsoleWatch watch(state, names, callRecords, eventJournal);
+    monitor::LineRecorder lineRecorder(state, clock);
+    link.setObserver(&lineRecorder);
 
     auto window = std::make_unique<shell::MDIForm1>(shell::MainWindowParts{
         {state, link, portOpener, names, settings, callRecords, install, sound, clock},
@@ -116,19 +131,42 @@ int runConsole(int argc, char** argv, const Options& options, const QElapsedTime
         dataDir});
     effects.setMissedCallPresenter(
         [w = window.get()] { w->showScreen(shell::Screen::MissedCalls); });
-    shell::ConsoleContext context{
-        {state, link, portOpener, names, settings, callRecords, install, sound, clock},
-        *window,
-        dataDir};
+    shell::ConsoleContext context{{state, link, portOpener, names, settings, callRecords, install,
+                                   sound, clock, eventJournal},
+                                  *window,
+                                  dataDir};
     keyboard::registerScreens(*window, context);
     management::registerScreens(*window, context);
     ports::registerScreens(*window, context);
     records::registerScreens(*window, context);
+    journal::registerJournalScreen(*window, context, eventJournal);
+    monitor::registerLineMonitorScreen(*window, context, lineRecorder);
 
     window->start(app.primaryScreen()->geometry().size());
+    const auto linkAlive = [&supervision] {
+        return supervision.model().linkText == shell::kLinkNormalText;
+    };
+    watch.begin(linkAlive(), port.isOpen());
+    QObject::connect(window.get(), &shell::MDIForm1::supervised, window.get(),
+                     [&](const QDateTime& now) {
+                         watch.tick(now, linkAlive(), port.isOpen());
+                         lineRecorder.linkTick(linkAlive());
+                     });
+    QObject::connect(&link, &switchlink::FrameLink::frameSent, &eventJournal,
+                     [&](const QByteArray& frame) { watch.frameSent(frame, clock.now()); });
+    QObject::connect(&eventJournal, &journal::Journal::availabilityChanged, &eventJournal,
+                     [&](bool available) { showJournalState(supervision, available); });
+    if (!eventJournal.available()) showJournalState(supervision, false);
     window->showMaximized();
     reportReadyWhenShown(sinceStart);
     const int code = app.exec();
+    // Only the exit dialog ends the event loop.
+    eventJournal.record({clock.now(),
+                         journal::EventKind::Exit,
+                         journal::kNoPort,
+                         {},
+                         {},
+                         QStringLiteral("系统退出")});
     // The screens hold the context; they go before it does.
     window.reset();
     return code;

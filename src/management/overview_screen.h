@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include "access_check.h"
 #include "shell/console_context.h"
 
 class QLabel;
@@ -24,6 +25,7 @@ class OverviewScreen final : public QWidget {
     void appendDigit(int digit);
     void removeLastCharacter();
     void checkEntry();
+    void journalAccess(AccessOutcome outcome);
     void leave();
 
     shell::ConsoleContext& context_;

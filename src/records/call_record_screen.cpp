@@ -117,6 +117,16 @@ void CallRecordScreen::backToSettings() {
     screens.showScreen(shell::Screen::SettingsHub);
 }
 
+void CallRecordScreen::journalRecords(journal::EventKind kind, const QueryConditions& conditions,
+                                      int count) {
+    QString detail =
+        conditions.year.isEmpty() ? QStringLiteral("全部") : conditions.year + QStringLiteral("年");
+    if (!conditions.month.isEmpty()) detail += conditions.month + QStringLiteral("月");
+    if (!conditions.calling.isEmpty()) detail += QStringLiteral(" 主叫 ") + conditions.calling;
+    detail += QStringLiteral(" %1条").arg(count);
+    context_.events.record({context_.clock.now(), kind, journal::kNoPort, {}, {}, detail});
+}
+
 void CallRecordScreen::showList(const QString& text) { list_->setPlainText(text); }
 
 void CallRecordScreen::setSummary(const QString& caption) {
@@ -130,6 +140,7 @@ void CallRecordScreen::runQuery(ConditionDialog* dialog) {
     const QueryResult result = queryList(context_.callRecords.readAll(), conditions);
     showList(result.listText);
     setSummary(querySummary(conditions, result.found));
+    journalRecords(journal::EventKind::RecordsViewed, conditions, result.found);
     dialog->close();
 }
 
@@ -155,6 +166,7 @@ void CallRecordScreen::runPrint(ConditionDialog* dialog) {
     }
     showList(run.listText);
     setSummary(run.caption);
+    journalRecords(journal::EventKind::RecordsPrinted, conditions, run.printed);
 }
 
 void CallRecordScreen::runDeletion(ConditionDialog* dialog) {
@@ -197,6 +209,7 @@ void CallRecordScreen::runDeletion(ConditionDialog* dialog) {
                                 QStringLiteral("删除失败，话单文件没有改动，没有删除任何记录。"));
         return;
     }
+    journalRecords(journal::EventKind::RecordsDeleted, conditions, result.deleted);
     setSummary(QStringLiteral("已删除"));
     showList(QString());
 }

@@ -47,6 +47,7 @@ class CallRecordScreen final : public QWidget {
     void runQuery(ConditionDialog* dialog);
     void runPrint(ConditionDialog* dialog);
     void runDeletion(ConditionDialog* dialog);
+    void journalRecords(journal::EventKind kind, const QueryConditions& conditions, int count);
     void showList(const QString& text);
     void setSummary(const QString& caption);
     std::unique_ptr<platform::PrintTarget> makePrinter() const;

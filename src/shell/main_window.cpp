@@ -145,8 +145,10 @@ void MDIForm1::wakeLinkTimer() {
 }
 
 void MDIForm1::supervisionTick() {
-    parts_.supervision.tick(parts_.clock.now());
+    const QDateTime now = parts_.clock.now();
+    parts_.supervision.tick(now);
     strip_->mirror(parts_.supervision.model());
+    emit supervised(now);
 }
 
 void MDIForm1::closeEvent(QCloseEvent* event) { event->ignore(); }

@@ -76,6 +76,10 @@ class MDIForm1 final : public QMainWindow, public ScreenHost, public ScreenRegis
     void showExitDialog() override;
     ExitDialog* exitDialog() const { return exitDialog_; }
 
+  signals:
+    // After each supervision tick, with the time it ran for.
+    void supervised(const QDateTime& now);
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
