@@ -9,7 +9,7 @@ namespace {
 
 using switchlink::kCallDisplayRing;
 using switchlink::kMissedCallCapacity;
-using switchlink::kNoPort;
+constexpr int kNoCallLinePort = switchlink::kNoPort;
 using switchlink::kPortCount;
 using switchlink::kVisibleCallDisplayLines;
 
@@ -44,7 +44,7 @@ QVector<ConsoleWatch::ShownLine> ConsoleWatch::shownLines() const {
     QVector<ShownLine> lines;
     for (int i = 0; i < kVisibleCallDisplayLines; ++i) {
         const auto& line = state_.callLines[i];
-        if (!line.text.isEmpty() && line.port >= 0 && line.port < kNoPort)
+        if (!line.text.isEmpty() && line.port >= 0 && line.port < kNoCallLinePort)
             lines.push_back({line.port, line.text});
     }
     return lines;

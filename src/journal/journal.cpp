@@ -43,10 +43,10 @@ class JournalWorker final : public QObject {
         dailyTimer_ = new QTimer(this);
         dailyTimer_->setSingleShot(true);
         connect(dailyTimer_, &QTimer::timeout, this, [this] {
-            startPruning(QDateTime::currentDateTime());
+            startPruning(options_.now());
             armDailyPrune();
         });
-        if (openStore()) startPruning(QDateTime::currentDateTime());
+        if (openStore()) startPruning(options_.now());
         armDailyPrune();
         if (waiting() > 0) batchTimer_->start();
     }
@@ -54,6 +54,11 @@ class JournalWorker final : public QObject {
     void shutDown() {
         flushNow();
         store_.close();
+        // Timers belong to this thread and go with it.
+        delete batchTimer_;
+        delete retryTimer_;
+        delete dailyTimer_;
+        batchTimer_ = retryTimer_ = dailyTimer_ = nullptr;
     }
 
     // A new event waits: write it with whatever joins it in the next moment.
@@ -164,7 +169,7 @@ class JournalWorker final : public QObject {
     }
 
     void armDailyPrune() {
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = options_.now();
         const QDateTime next(now.date().addDays(1), QTime(0, 5));
         dailyTimer_->start(static_cast<int>(std::max<qint64>(1000, now.msecsTo(next))));
     }

@@ -29,6 +29,8 @@ struct JournalOptions {
     int retryIntervalMs = 5000;
     // Rows deleted per pruning step; steps yield to the worker's other work in between.
     int pruneStep = 500;
+    // The time pruning counts back from; the PC clock unless a test fixes it.
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 
     static constexpr int kDefaultKeepDays = 365;
     // The data directory's console.ini, [journal] keepDays; a missing, non-numeric or non-positive

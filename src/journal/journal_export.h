@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMetaType>
 #include <QString>
 #include <QVector>
 
@@ -28,3 +29,5 @@ QString journalTimeText(const QDateTime& time);
 QString journalPortText(const JournalEvent& event);
 
 }  // namespace journal
+
+Q_DECLARE_METATYPE(journal::ExportResult)

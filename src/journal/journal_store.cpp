@@ -32,6 +32,9 @@ const char* const kCreateEvents =
 const char* const kCreateTimeIndex = "CREATE INDEX IF NOT EXISTS events_time ON events(time)";
 const char* const kCreatePortIndex = "CREATE INDEX IF NOT EXISTS events_port ON events(port, time)";
 
+// A null QString would bind as SQL NULL; the text columns hold empty text instead.
+QString textValue(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
+
 }  // namespace
 
 bool matchesFilter(const JournalFilter& filter, const JournalEvent& e) {
@@ -95,16 +98,20 @@ StoreStatus JournalStore::open() {
 StoreStatus JournalStore::openOnce() {
     close();
     QDir().mkpath(QFileInfo(path_).absolutePath());
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
-    db.setDatabaseName(path_);
-    // A lock held by another process is waited for briefly, on the worker, then reported.
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=200"));
-    if (!db.open()) {
-        const StoreStatus status = statusOf(db.lastError());
-        return status == StoreStatus::Ok || status == StoreStatus::Failed ? StoreStatus::CannotOpen
-                                                                          : status;
+    StoreStatus status = StoreStatus::Ok;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
+        db.setDatabaseName(path_);
+        // A lock held by another process is waited for briefly, on the worker, then reported.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=200"));
+        if (!db.open()) {
+            status = statusOf(db.lastError());
+            if (status == StoreStatus::Ok || status == StoreStatus::Failed)
+                status = StoreStatus::CannotOpen;
+        }
     }
-    const StoreStatus status = migrate();
+    if (status == StoreStatus::Ok) status = migrate();
+    // The connection handle above is gone, so closing really removes the connection.
     if (status != StoreStatus::Ok) close();
     return status;
 }
@@ -163,9 +170,9 @@ StoreStatus JournalStore::append(const QVector<JournalEvent>& events) {
         q.bindValue(0, e.time.toMSecsSinceEpoch());
         q.bindValue(1, static_cast<int>(e.kind));
         q.bindValue(2, e.port == kNoPort ? QVariant(QMetaType(QMetaType::Int)) : QVariant(e.port));
-        q.bindValue(3, e.number);
-        q.bindValue(4, e.name);
-        q.bindValue(5, e.detail);
+        q.bindValue(3, textValue(e.number));
+        q.bindValue(4, textValue(e.name));
+        q.bindValue(5, textValue(e.detail));
         if (!q.exec()) {
             const StoreStatus status = statusOf(q.lastError());
             q.finish();

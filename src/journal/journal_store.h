@@ -15,12 +15,12 @@ enum class StoreStatus { Ok, CannotOpen, Locked, Corrupt, Full, Failed };
 
 // Which events a query returns; empty fields do not filter.
 struct JournalFilter {
-    QDateTime from;  // inclusive
-    QDateTime to;    // exclusive
-    std::optional<EventKind> kind;
-    std::optional<int> port;
+    QDateTime from{};  // inclusive
+    QDateTime to{};    // exclusive
+    std::optional<EventKind> kind{};
+    std::optional<int> port{};
     // Matched against the number text exactly, and as a part of the name or the detail.
-    QString text;
+    QString text{};
     int limit = 10000;
 };
 

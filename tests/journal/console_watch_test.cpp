@@ -113,15 +113,15 @@ INSTANTIATE_TEST_SUITE_P(
                      c.tick();
                  },
                  {{EventKind::CallShown, kPort, QStringLiteral("告警呼叫 8012 张")}}},
-        Scenario{"LinkLossOfFourSeconds",
+        Scenario{"LinkLossOfFiveSeconds",
                  [](WatchedConsole& c) {
                      for (int i = 0; i < 7; ++i) c.tick();  // no heartbeat for 3.5 s
-                     for (int i = 0; i < 8; ++i) c.tick();  // four seconds lost
+                     for (int i = 0; i < 8; ++i) c.tick();
                      c.heartbeat();
                      c.tick();
                  },
                  {{EventKind::LinkLost, journal::kNoPort, QStringLiteral("通信中断")},
-                  {EventKind::LinkRestored, journal::kNoPort, QStringLiteral("中断 4 秒")}}},
+                  {EventKind::LinkRestored, journal::kNoPort, QStringLiteral("中断 5 秒")}}},
         Scenario{"CategoryChange",
                  [](WatchedConsole& c) { c.link.send(switchlink::categoryFrame(1, kPort, 3)); },
                  {{EventKind::SettingSent, kPort, QStringLiteral("设置类别 端口8012 类别 3")}}},

@@ -118,15 +118,13 @@ INSTANTIATE_TEST_SUITE_P(
     Filters, JournalFilterTest,
     ::testing::Values(
         FilterCase{"Everything", {}, {4, 3, 2, 1, 0, -1440}},
-        FilterCase{"Today", {kToday, kTomorrow}, {4, 3, 2, 1, 0}},
-        FilterCase{"Yesterday", {kToday.addDays(-1), kToday}, {-1440}},
-        FilterCase{"KindMissed", {{}, {}, EventKind::CallMissed}, {4, 1}},
-        FilterCase{"PortIndex", {kToday, kTomorrow, std::nullopt, 12}, {1, 0}},
-        FilterCase{"NumberTextAlsoFindsDetail",
-                   {{}, {}, std::nullopt, std::nullopt, QStringLiteral("8012")},
-                   {4, 1, 0, -1440}},
-        FilterCase{"NamePart", {{}, {}, std::nullopt, std::nullopt, QStringLiteral("调度13")}, {2}},
-        FilterCase{"Limit", {{}, {}, std::nullopt, std::nullopt, {}, 2}, {4, 3}}),
+        FilterCase{"Today", {.from = kToday, .to = kTomorrow}, {4, 3, 2, 1, 0}},
+        FilterCase{"Yesterday", {.from = kToday.addDays(-1), .to = kToday}, {-1440}},
+        FilterCase{"KindMissed", {.kind = EventKind::CallMissed}, {4, 1}},
+        FilterCase{"PortIndex", {.from = kToday, .to = kTomorrow, .port = 12}, {1, 0}},
+        FilterCase{"NumberTextAlsoFindsDetail", {.text = QStringLiteral("8012")}, {4, 1, 0, -1440}},
+        FilterCase{"NamePart", {.text = QStringLiteral("调度13")}, {2}},
+        FilterCase{"Limit", {.limit = 2}, {4, 3}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(JournalStoreTest, PruneRemovesOnlyOlderEventsInSteps) {

@@ -23,9 +23,17 @@ JournalEvent at(const QDateTime& when, EventKind kind, const QString& detail = {
 
 const QDateTime kNow(QDate(2024, 3, 10), QTime(12, 0));
 
+// Options for a journal in the directory whose clock shows kNow.
+JournalOptions optionsFor(const QTemporaryDir& dir) {
+    JournalOptions options;
+    options.dataDir = dir.path();
+    options.now = [] { return kNow; };
+    return options;
+}
+
 TEST(JournalWriter, RecordedEventsAreAnnouncedAndReachTheFile) {
     QTemporaryDir dir;
-    Journal journal(JournalOptions{dir.path()});
+    Journal journal(optionsFor(dir));
     QSignalSpy announced(&journal, &Journal::recorded);
     journal.start();
     journal.record(at(kNow, EventKind::LinkLost));
@@ -45,7 +53,7 @@ TEST(JournalWriter, UnusableFileKeepsEventsInMemoryAndWritesThemOnceItWorks) {
     QTemporaryDir dir;
     const QString blocker = QDir(dir.path()).filePath(QStringLiteral("journal.db"));
     ASSERT_TRUE(QDir().mkpath(blocker));  // a directory where the file should be
-    JournalOptions options{dir.path()};
+    JournalOptions options = optionsFor(dir);
     options.retryIntervalMs = 60 * 60 * 1000;  // the test retries by hand
     Journal journal(options);
     journal.start();
@@ -65,7 +73,7 @@ TEST(JournalWriter, UnusableFileKeepsEventsInMemoryAndWritesThemOnceItWorks) {
 TEST(JournalWriter, MemoryIsBoundedWhileTheFileIsUnusable) {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir().mkpath(QDir(dir.path()).filePath(QStringLiteral("journal.db"))));
-    JournalOptions options{dir.path()};
+    JournalOptions options = optionsFor(dir);
     options.memoryBound = 5;
     options.retryIntervalMs = 60 * 60 * 1000;
     Journal journal(options);
@@ -83,7 +91,7 @@ TEST(JournalWriter, DamagedFileIsMovedAsideAtStartAndNewEventsAreWritten) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(8192, '\x5A'));
     }
-    Journal journal(JournalOptions{dir.path()});
+    Journal journal(optionsFor(dir));
     journal.start();
     journal.record(at(kNow, EventKind::Exit));
     journal.flush();
@@ -94,15 +102,18 @@ TEST(JournalWriter, DamagedFileIsMovedAsideAtStartAndNewEventsAreWritten) {
 
 TEST(JournalWriter, PruningKeepsTheConfiguredNumberOfDays) {
     QTemporaryDir dir;
-    JournalOptions options{dir.path()};
+    JournalOptions options = optionsFor(dir);
     options.keepDays = 30;
     options.pruneStep = 7;
     Journal journal(options);
     journal.start();
     for (int day = 0; day < 40; ++day) journal.record(at(kNow.addDays(-day), EventKind::LinkLost));
     journal.flush();
-    EXPECT_EQ(journal.pruneNow(kNow), 9);  // days 31..39 back
-    EXPECT_EQ(journal.queryNow({}).size(), 31);
+    // Start-up pruning may already have taken some of the old ones; together days 31..39 go.
+    EXPECT_LE(journal.pruneNow(kNow), 9);
+    const auto rows = journal.queryNow({});
+    EXPECT_EQ(rows.size(), 31);
+    EXPECT_EQ(rows.last().time, kNow.addDays(-30));
 }
 
 struct KeepDaysCase {
