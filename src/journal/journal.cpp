@@ -261,6 +261,8 @@ void Journal::query(const JournalFilter& filter,
     QMetaObject::invokeMethod(
         worker_,
         [this, filter, done = std::move(done)] {
+            // What was recorded before the question is part of the answer.
+            worker_->flushNow();
             bool ok = false;
             QVector<JournalEvent> rows = worker_->runQuery(filter, &ok);
             QMetaObject::invokeMethod(
@@ -296,7 +298,11 @@ QVector<JournalEvent> Journal::queryNow(const JournalFilter& filter, bool* ok) {
     bool answered = false;
     if (thread_.isRunning())
         QMetaObject::invokeMethod(
-            worker_, [&] { rows = worker_->runQuery(filter, &answered); },
+            worker_,
+            [&] {
+                worker_->flushNow();
+                rows = worker_->runQuery(filter, &answered);
+            },
             Qt::BlockingQueuedConnection);
     if (ok) *ok = answered;
     return rows;
