@@ -21,9 +21,10 @@ bool startConsole(QProcess& console, const QString& dataDir) {
     console.setProcessChannelMode(QProcess::SeparateChannels);
     console.start(QStringLiteral(CONSOLE_PATH), {QStringLiteral("--data-dir"), dataDir});
     if (!console.waitForStarted(20000)) return false;
+    console.setReadChannel(QProcess::StandardError);
     QByteArray err;
     while (!err.contains("ready ")) {
-        if (!console.waitForReadyReadStandardError(30000)) return false;
+        if (!console.waitForReadyRead(30000)) return false;
         err += console.readAllStandardError();
     }
     return true;
