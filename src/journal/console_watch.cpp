@@ -122,6 +122,13 @@ void ConsoleWatch::watchCalls(const QDateTime& now) {
         int port = journal::kNoPort;
         for (const ShownLine& line : rangOut)
             if (entry.endsWith(line.text)) port = line.port;
+        // The list entry ends with the port's last call-display line, which may have left the
+        // screen on another tick: look for it in the call-display ring, newest first.
+        for (int back = 1; port == journal::kNoPort && back <= kCallDisplayRing; ++back) {
+            const int r = (state_.callDisplayIndex[0] - back + kCallDisplayRing) % kCallDisplayRing;
+            const QString& text = state_.callDisplayText[r];
+            if (!text.isEmpty() && entry.endsWith(text)) port = state_.callDisplayPort[r];
+        }
         sink_.record(port == journal::kNoPort
                          ? JournalEvent{now, EventKind::CallMissed, port, {}, {}, entry.trimmed()}
                          : portEvent(now, EventKind::CallMissed, port, entry.trimmed()));

@@ -97,6 +97,19 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {{EventKind::CallShown, kPort, QStringLiteral("来电 8012 张")},
                   {EventKind::CallMissed, kPort, QStringLiteral("8012 张")}}},
+        Scenario{"MissedCallShownOnTwoLines",
+                 [](WatchedConsole& c) {
+                     c.frame("FA 01 00 01 02 55 45 FF");        // name line "8012 张"
+                     c.frame("FA 81 00 01 02 08 0A 01 03 FF");  // number line "8013"
+                     c.frame("F9 00 01 02 04 FF");
+                     c.tick();
+                     c.frame("F9 00 01 02 00 FF");
+                     c.tick();  // the first line leaves with the missed call
+                     c.tick();  // the second one a tick later
+                 },
+                 {{EventKind::CallShown, kPort, QStringLiteral("来电 8012 张")},
+                  {EventKind::CallShown, kPort, QStringLiteral("来电 8013")},
+                  {EventKind::CallMissed, kPort, QStringLiteral("8013")}}},
         Scenario{"AnsweredCall",
                  [](WatchedConsole& c) {
                      ringingCall(c);
