@@ -85,9 +85,12 @@ int setServiceCode(int argc, char** argv, const Options& options) {
     return management::runSetServiceCode(install, options.serviceCode, in, err);
 }
 
-// The status bar's standing message while journal.db cannot be used.
-void showJournalState(shell::Supervision& supervision, bool available) {
-    supervision.setStandingWarning(available ? QString() : QStringLiteral("事件记录不可用"));
+// The status bar's standing message while journal.db cannot be used; the data files' own warning
+// comes back when it can.
+void showJournalState(shell::Supervision& supervision, bool available, bool filesWritable) {
+    supervision.setStandingWarning(!available      ? QStringLiteral("事件记录不可用")
+                                   : filesWritable ? QString()
+                                                   : shell::kFilesNotWritableText);
 }
 
 void reportReadyWhenShown(const QElapsedTimer& sinceStart) {
@@ -154,9 +157,10 @@ int runConsole(int argc, char** argv, const Options& options, const QElapsedTime
                      });
     QObject::connect(&link, &switchlink::FrameLink::frameSent, &eventJournal,
                      [&](const QByteArray& frame) { watch.frameSent(frame, clock.now()); });
-    QObject::connect(&eventJournal, &journal::Journal::availabilityChanged, &eventJournal,
-                     [&](bool available) { showJournalState(supervision, available); });
-    if (!eventJournal.available()) showJournalState(supervision, false);
+    QObject::connect(
+        &eventJournal, &journal::Journal::availabilityChanged, &eventJournal,
+        [&](bool available) { showJournalState(supervision, available, window->filesWritable()); });
+    if (!eventJournal.available()) showJournalState(supervision, false, window->filesWritable());
     window->showMaximized();
     reportReadyWhenShown(sinceStart);
     const int code = app.exec();
