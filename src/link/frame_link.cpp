@@ -15,13 +15,18 @@ void FrameLink::receive() {
 
 bool FrameLink::tick() {
     const bool cut = ring_.cutFrame(
-        [this](const std::uint8_t* frame, int length) { return opfx_.dispatch(frame, length); });
+        [this](const std::uint8_t* frame, int length) {
+            const bool known = opfx_.dispatch(frame, length);
+            if (observer_) observer_->frameReceived(frame, length, known);
+            return known;
+        });
     receive();
     return cut;
 }
 
 void FrameLink::send(const QByteArray& frame) {
     port_.write(frame);
+    if (observer_) observer_->frameSent(frame);
     emit frameSent(frame);
 }
 

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QVector>
 
+#include "link_observer.h"
 #include "opfx.h"
 #include "platform/serial_port.h"
 #include "rx_ring.h"
@@ -29,6 +30,9 @@ class FrameLink : public QObject {
     // Writes the pieces one after another, nothing else in between.
     void sendPieces(const QVector<QByteArray>& pieces);
 
+    // Null for none; the observer must outlive the link or be unset first.
+    void setObserver(LinkObserver* observer) { observer_ = observer; }
+
     platform::SerialPort& port() { return port_; }
     const RxRing& ring() const { return ring_; }
 
@@ -39,6 +43,7 @@ class FrameLink : public QObject {
     platform::SerialPort& port_;
     Opfx& opfx_;
     RxRing ring_;
+    LinkObserver* observer_ = nullptr;
 };
 
 }  // namespace switchlink

@@ -99,7 +99,8 @@ TEST(LineRecorder, SavedTraceShowsWhatWasOnTheLine) {
     line.state.portNumberText[12] = QStringLiteral("8012");
     line.recorder.setCapturing(true);
     line.clock.set(QDateTime(QDate(2024, 1, 1), QTime(9, 5, 0, 123)));
-    line.feed("01 02 FD 00 00 00 00 FF");
+    line.feed("FD 00 00 00 00 FF");
+    line.recorder.junkDropped(2);  // as the cutter reports bytes outside frames
     line.feed("F9 00 01 02 05 FF");
     line.feed("FA 01 00 01 02 55 45 FF");
     line.link.send(switchlink::keyPressFrame(1, 12));
