@@ -1,5 +1,6 @@
 // libFuzzer target: arbitrary byte streams, arbitrarily chunked, through the receive ring, the
-// cutter and the dispatcher.
+// cutter and the dispatcher. Beyond not crashing, it checks that the line never goes deaf: after
+// any input, an end byte and a valid frame, that frame is applied and nothing is left waiting.
 #include <QByteArray>
 #include <cstdint>
 #include <cstdlib>
@@ -55,13 +56,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(known == switchlink::Opfx::isKnown(f[0], n));
         return known;
     };
-    const auto tick = [&] {
-        ring.cutFrame(handler);
+    const auto pull = [&] {
         const int taken = ring.append(waiting);
         require(taken >= 0 && taken <= waiting.size());
         waiting.remove(0, taken);
-        require(ring.freeSpace() >= 0 && ring.freeSpace() <= switchlink::RxRing::kSize);
-        checkState(state);
+        return taken;
+    };
+    // As the link does when bytes arrive: pull and cut until neither makes progress.
+    const auto tick = [&] {
+        for (;;) {
+            const int pulled = pull();
+            const int unreadBefore = ring.unreadCount();
+            const bool cut = ring.cutFrame(handler);
+            require(ring.takeDroppedJunk() >= 0);
+            require(ring.freeSpace() >= 0 && ring.freeSpace() <= switchlink::RxRing::kSize);
+            require(ring.isEmpty() == (ring.freeSpace() == switchlink::RxRing::kSize));
+            require(ring.isEmpty() == (ring.unreadCount() == 0));
+            checkState(state);
+            if (!cut && ring.unreadCount() == unreadBefore && pulled == 0) break;
+        }
     };
 
     qsizetype at = 0;
@@ -71,10 +84,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         at += chunk;
         for (int t = 0; t <= (shape >> 6); ++t) tick();
     }
-    // Every byte the port holds reaches the ring: a full ring always gives up at least one byte a
-    // tick.
-    for (int t = 0; t < 2 * (line.size() + switchlink::RxRing::kSize) && !waiting.isEmpty(); ++t)
-        tick();
+    // Every byte the port holds reaches the ring in one tick.
+    tick();
     require(waiting.isEmpty());
+
+    // Whatever the input left unfinished ends at the next end byte; the frame after it is applied
+    // at once and leaves nothing behind.
+    state.portState[12] = 0;
+    waiting += QByteArray::fromHex(
+        "FFF9000102"
+        "05FF");
+    tick();
+    require(state.portState[12] == 5);
+    require(waiting.isEmpty() && ring.isEmpty());
     return 0;
 }

@@ -1,6 +1,6 @@
 // line-rate-soak SIM [SECONDS]: the simulator floods state frames back to back at 2400 baud for
-// SECONDS (default 60) into the console's real link (serial port, 50 ms cut); prints frames sent,
-// cut and lost.
+// SECONDS (default 60) into the console's real link (serial port, frames applied on arrival and a
+// 50 ms tick for what a flood leaves); prints frames sent, cut and lost.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     long cut = 0;
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&tick, &QTimer::timeout, [&] { cut += link.tick() ? 1 : 0; });
+    QObject::connect(&tick, &QTimer::timeout, [&] { link.tick(); });
     tick.start(switchlink::FrameLink::kCutIntervalMs);
 
     QByteArray simOutput;
@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
     watch.start(200);
     QTimer::singleShot((3 * seconds + 30) * 1000, &app, &QCoreApplication::quit);
     app.exec();
+    cut = static_cast<long>(link.framesCut());
 
     sim.write("quit\n");
     sim.waitForFinished(2000);

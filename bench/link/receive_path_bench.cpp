@@ -80,10 +80,9 @@ void BM_ReceivePathMixedTraffic(benchmark::State& bench) {
         path.port.load(stream);
         path.state.readProgress = 0;
         path.state.readProgressText.clear();
-        while (path.port.bytesAvailable() > 0 || !path.link.ring().isEmpty()) {
-            path.link.receive();
-            if (path.link.tick()) ++frames;
-        }
+        const qint64 before = path.link.framesCut();
+        while (path.port.bytesAvailable() > 0) path.link.receive();
+        frames += path.link.framesCut() - before;
     }
     if (frames != framesPerPass * static_cast<std::int64_t>(bench.iterations()))
         bench.SkipWithError("frames lost");
@@ -95,21 +94,23 @@ void BM_ReceivePathMixedTraffic(benchmark::State& bench) {
 }
 BENCHMARK(BM_ReceivePathMixedTraffic);
 
-// One tick of the 50 ms timer while the ring is full and more waits in the port: the cost the
-// timer pays at the worst moment. Arg 0: full of frames; arg 1: full of noise without a start byte.
+// One tick of the 50 ms timer while a flood waits at the port: the tick takes a whole budget of
+// bytes, the most the screen ever waits for the link in one go. Arg 0: frames; arg 1: noise
+// without a start byte.
 void BM_TickWithFullRing(benchmark::State& bench) {
     const bool noise = bench.range(0) == 1;
     QByteArray backlog;
+    const int size = static_cast<int>(switchlink::FrameLink::kBacklogLimit) / 2;
     if (noise) {
-        backlog = QByteArray(1 << 20, '\x33');
+        backlog = QByteArray(size, '\x33');
     } else {
-        while (backlog.size() < (1 << 20)) backlog += trafficMix().first;
+        while (backlog.size() < size) backlog += trafficMix().first;
     }
     Path path;
     path.port.load(backlog);
     path.link.receive();
     for (auto _ : bench) {
-        if (path.port.bytesAvailable() < switchlink::RxRing::kSize) {
+        if (path.port.bytesAvailable() < switchlink::FrameLink::kDrainBudget) {
             bench.PauseTiming();
             path.port.load(backlog);
             path.state.readProgressText.clear();
@@ -118,7 +119,7 @@ void BM_TickWithFullRing(benchmark::State& bench) {
         }
         benchmark::DoNotOptimize(path.link.tick());
     }
-    bench.SetItemsProcessed(bench.iterations());
+    bench.SetBytesProcessed(bench.iterations() * switchlink::FrameLink::kDrainBudget);
 }
 BENCHMARK(BM_TickWithFullRing)->Arg(0)->Arg(1)->ArgNames({"noise"});
 

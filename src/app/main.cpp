@@ -85,12 +85,10 @@ int setServiceCode(int argc, char** argv, const Options& options) {
     return management::runSetServiceCode(install, options.serviceCode, in, err);
 }
 
-// The status bar's standing message while journal.db cannot be used; the data files' own warning
-// comes back when it can.
-void showJournalState(shell::Supervision& supervision, bool available, bool filesWritable) {
-    supervision.setStandingWarning(!available      ? QStringLiteral("事件记录不可用")
-                                   : filesWritable ? QString()
-                                                   : shell::kFilesNotWritableText);
+// The status bar's standing message while journal.db cannot be used.
+void showJournalState(shell::Supervision& supervision, bool available) {
+    supervision.setCondition(QStringLiteral("journal"),
+                             available ? QString() : QStringLiteral("事件记录不可用"));
 }
 
 void reportReadyWhenShown(const QElapsedTimer& sinceStart) {
@@ -132,6 +130,12 @@ int runConsole(int argc, char** argv, const Options& options, const QElapsedTime
         {state, link, portOpener, names, settings, callRecords, install, sound, clock},
         supervision,
         dataDir});
+    // Before the switch has been read, the identification service code ends the program.
+    window->setExitServiceCode({[&install] { return !install.identServiceCodeHash().isEmpty(); },
+                                [&install](const QString& entry) {
+                                    return management::serviceCodeMatches(
+                                        entry, install.identServiceCodeHash());
+                                }});
     effects.setMissedCallPresenter(
         [w = window.get()] { w->showScreen(shell::Screen::MissedCalls); });
     shell::ConsoleContext context{{state, link, portOpener, names, settings, callRecords, install,
@@ -157,20 +161,26 @@ int runConsole(int argc, char** argv, const Options& options, const QElapsedTime
                      });
     QObject::connect(&link, &switchlink::FrameLink::frameSent, &eventJournal,
                      [&](const QByteArray& frame) { watch.frameSent(frame, clock.now()); });
-    QObject::connect(
-        &eventJournal, &journal::Journal::availabilityChanged, &eventJournal,
-        [&](bool available) { showJournalState(supervision, available, window->filesWritable()); });
-    if (!eventJournal.available()) showJournalState(supervision, false, window->filesWritable());
+    QObject::connect(&eventJournal, &journal::Journal::availabilityChanged, &eventJournal,
+                     [&](bool available) { showJournalState(supervision, available); });
+    if (!eventJournal.available()) showJournalState(supervision, false);
+    QObject::connect(window.get(), &shell::MDIForm1::exitRefused, &eventJournal, [&] {
+        // What was typed is never journaled.
+        eventJournal.record({clock.now(),
+                             journal::EventKind::ExitRefused,
+                             journal::kNoPort,
+                             {},
+                             {},
+                             QStringLiteral("退出密码错误")});
+    });
     window->showMaximized();
     reportReadyWhenShown(sinceStart);
     const int code = app.exec();
     // Only the exit dialog ends the event loop.
-    eventJournal.record({clock.now(),
-                         journal::EventKind::Exit,
-                         journal::kNoPort,
-                         {},
-                         {},
-                         QStringLiteral("系统退出")});
+    const journal::JournalEvent exitEvent{
+        clock.now(), journal::EventKind::Exit,  journal::kNoPort, {},
+        {},          QStringLiteral("系统退出")};
+    eventJournal.record(exitEvent);
     // The screens hold the context; they go before it does.
     window.reset();
     return code;

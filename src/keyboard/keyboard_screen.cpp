@@ -93,9 +93,21 @@ KeyboardScreen::KeyboardScreen(shell::ConsoleContext& context, QWidget* parent)
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &KeyboardScreen::displayTick);
     timer_.start();
+    // A key follows its frame at once instead of waiting up to a whole tick.
+    connect(&context_.link, &switchlink::FrameLink::framesApplied, this,
+            &KeyboardScreen::refreshSoon);
 }
 
 void KeyboardScreen::displayTick() { model_.tick(); }
+
+void KeyboardScreen::refreshSoon() {
+    if (refreshQueued_) return;
+    refreshQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        refreshQueued_ = false;
+        displayTick();
+    });
+}
 
 void KeyboardScreen::buildHeader() {
     auto* logo = new Logo(this);

@@ -23,6 +23,8 @@ class KeyboardScreen final : public QWidget, private KeyboardView {
 
     // The 100 ms display tick (Timer1).
     void displayTick();
+    // Runs the display tick once the current burst of applied frames is over.
+    void refreshSoon();
     const KeyboardModel& model() const { return model_; }
 
     // The property on each port key holding its caption with the carriage return kept.
@@ -61,6 +63,7 @@ class KeyboardScreen final : public QWidget, private KeyboardView {
     QLabel* progressLabel_ = nullptr;
     QPushButton* ringButton_ = nullptr;
     QTimer timer_;
+    bool refreshQueued_ = false;
     KeyboardModel model_;
 };
 

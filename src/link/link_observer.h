@@ -1,4 +1,5 @@
-// What passes through the console's end of the line, for whoever watches it (the line monitor, counters).
+// What passes through the console's end of the line, for whoever watches it (the line monitor,
+// counters).
 #pragma once
 
 #include <QByteArray>
@@ -6,8 +7,8 @@
 
 namespace switchlink {
 
-// Called on the user-interface thread as the link works. The link calls nothing while no observer is
-// set, so watching costs nothing when nobody watches.
+// Called on the user-interface thread as the link works. The link calls nothing while no observer
+// is set, so watching costs nothing when nobody watches.
 class LinkObserver {
   public:
     virtual ~LinkObserver() = default;

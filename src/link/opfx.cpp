@@ -249,7 +249,11 @@ void Opfx::keyboardStatusChange(const std::uint8_t* f) {
     state_.callDisplayKeyboard = f[3] % 16;
     CallDisplayLine& line0 = state_.callLines[0];
     if (f[4] >= 11) {
-        if (line0.text.left(4) == kDutyPrefix) line0.text.clear();
+        // The duty's red belongs to the duty text; a later call on this line takes its own colour.
+        if (line0.text.left(4) == kDutyPrefix) {
+            line0.text.clear();
+            line0.colour = kCallLineBlue;
+        }
         state_.dutyShown.clear();
         return;
     }

@@ -17,28 +17,17 @@ int RxRing::append(const char* data, int count) {
 }
 
 bool RxRing::cutFrame(const FrameHandler& handler) {
+    // Junk before the first start byte can never be part of a frame: drop it in one step.
+    int junk = 0;
+    while (junk < unread_ && !isStartByte(rxRing_[(rxRead_ + junk) % kSize])) ++junk;
+    drop(junk);
+    droppedJunk_ += junk;
     if (unread_ == 0) return false;
 
-    // Skip junk up to a start byte without consuming it yet.
     int s = rxRead_;
     int remaining = unread_;
-    std::uint8_t taken = 0;
-    do {
-        taken = rxRing_[s];
-        s = next(s);
-        --remaining;
-    } while (!isStartByte(taken) && remaining > 0);
-    if (!isStartByte(taken)) {
-        // A ring full of junk would never make room for a frame: drop the junk.
-        if (unread_ == kSize) consumeUpTo(s, remaining);
-        return false;
-    }
-    const int startIndex = s == 0 ? kSize - 1 : s - 1;
-    const int remainingFromStart = remaining + 1;
-
-    frameBuffer_[0] = taken;
-    int frameLength = 1;
-    std::uint8_t last = taken;
+    int frameLength = 0;
+    std::uint8_t last = 0;
     while (remaining > 0 && frameLength < kFrameBufferSize) {
         last = rxRing_[s];
         frameBuffer_[frameLength++] = last;
@@ -47,24 +36,24 @@ bool RxRing::cutFrame(const FrameHandler& handler) {
         if (last == kEndByte) break;
     }
     if (last != kEndByte) {
-        // A full ring cannot take the missing end byte: make room by dropping the junk before the
-        // start byte or, when the frame itself fills the ring, its start byte.
+        // A full ring cannot take the missing end byte: give up this start byte.
         if (unread_ == kSize) {
-            if (startIndex != rxRead_)
-                consumeUpTo(startIndex, remainingFromStart);
-            else
-                consumeUpTo(next(rxRead_), unread_ - 1);
+            drop(1);
+            ++droppedJunk_;
         }
         return false;
     }
 
-    if (handler(frameBuffer_.data(), frameLength)) {
+    if (handler(frameBuffer_.data(), frameLength))
         consumeUpTo(s, remaining);
-    } else {
-        rxRead_ = next(rxRead_);
-        --unread_;
-    }
+    else
+        drop(1);
     return true;
+}
+
+void RxRing::drop(int count) {
+    rxRead_ = (rxRead_ + count) % kSize;
+    unread_ -= count;
 }
 
 void RxRing::consumeUpTo(int index, int remaining) {

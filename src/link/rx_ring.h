@@ -1,4 +1,4 @@
-// Receive ring of 128 bytes and the frame cutter that takes at most one frame out of it per tick.
+// Receive ring of 128 bytes and the frame cutter that takes one frame at a time out of it.
 #pragma once
 
 #include <QByteArray>
@@ -21,21 +21,32 @@ class RxRing {
     int append(const QByteArray& bytes) {
         return append(bytes.constData(), static_cast<int>(bytes.size()));
     }
-    bool isEmpty() const { return rxRead_ == rxWrite_; }
+    // Empty only when nothing is unread: a full ring has its read and write positions equal too.
+    bool isEmpty() const { return unread_ == 0; }
+    int unreadCount() const { return unread_; }
 
     // Receives one complete frame; returns whether the (start byte, length) pair is a known kind.
     using FrameHandler = std::function<bool(const std::uint8_t* frame, int length)>;
 
-    // Cuts at most one frame. Junk before a start byte is consumed with the next known frame; an
-    // unknown frame moves the read position one slot; an incomplete frame waits for its end byte.
-    // Returns whether a complete frame was handed over.
+    // Cuts at most one frame. Junk before the first start byte is dropped at once; an unknown frame
+    // moves the read position one slot; an incomplete frame waits for its end byte, unless the ring
+    // is full, when its start byte is dropped so that the line never blocks. Returns whether a
+    // complete frame was handed over.
     bool cutFrame(const FrameHandler& handler);
+    // Bytes dropped as junk (including start bytes of frames that could never end) since the last
+    // call.
+    int takeDroppedJunk() {
+        const int dropped = droppedJunk_;
+        droppedJunk_ = 0;
+        return dropped;
+    }
 
     int readIndex() const { return rxRead_; }
     int writeIndex() const { return rxWrite_; }
 
   private:
     void consumeUpTo(int index, int remaining);
+    void drop(int count);
     static int next(int i) { return i + 1 == kSize ? 0 : i + 1; }
 
     std::array<std::uint8_t, kSize> rxRing_{};
@@ -44,6 +55,7 @@ class RxRing {
     // Ring indexes alone cannot tell a full ring from an empty one, so the count of unread bytes is
     // kept.
     int unread_ = 0;
+    int droppedJunk_ = 0;
     std::array<std::uint8_t, kFrameBufferSize> frameBuffer_{};
 };
 

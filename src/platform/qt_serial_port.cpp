@@ -41,7 +41,11 @@ OpenResult QtSerialPort::open(const QString& device, const LineSettings& setting
     close();
     device_ = device;
     settings_ = settings;
-    return openConfigured();
+    const OpenResult result = openConfigured();
+    // A device that is missing or held now (an adapter plugged in later, a switch line started
+    // later) is tried again, as after a loss in the middle of a run.
+    if (result != OpenResult::Opened) reopenTimer_.start();
+    return result;
 }
 
 OpenResult QtSerialPort::openConfigured() {

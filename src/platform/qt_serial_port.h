@@ -1,4 +1,5 @@
-// The serial line on QSerialPort, closing on line errors and reopening the same device every 2 s.
+// The serial line on QSerialPort, closing on line errors and reopening the same device every 2 s;
+// a device that cannot be opened at first is tried every 2 s as well.
 #pragma once
 
 #include <QSerialPort>

@@ -36,7 +36,7 @@ class SerialPort : public QObject {
     void bytesReceived();
     // The line went away; the port closed itself and will try to come back.
     void lineLost();
-    // The port reopened after a loss.
+    // The port opened after a loss, or after an open that failed.
     void lineRestored();
 };
 

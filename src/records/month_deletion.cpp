@@ -124,11 +124,13 @@ DeletionStep rewrite(store::CallRecordFile& file, const QByteArray& kept, Deleti
     const QString dat = file.path();
     const QString tmp = file.tmpPath();
     const QString bak = file.bakPath();
+    const QString newBak = file.newBakPath();
     const QString dir = QFileInfo(dat).absolutePath();
     if (ops.exists(tmp) && !ops.remove(tmp)) return DeletionStep::ClearTemporary;
     if (!ops.writeDurably(tmp, kept)) return DeletionStep::WriteTemporary;
-    if (ops.exists(bak) && !ops.remove(bak)) return DeletionStep::ClearBackup;
-    if (!ops.keepBackup(dat, bak)) return DeletionStep::KeepBackup;
+    if (ops.exists(newBak) && !ops.remove(newBak)) return DeletionStep::ClearBackup;
+    if (!ops.keepBackup(dat, newBak)) return DeletionStep::KeepBackup;
+    if (!ops.replace(newBak, bak)) return DeletionStep::ReplaceBackup;
     if (!ops.syncDirectory(dir)) return DeletionStep::SyncBackup;
     file.close();
     if (!ops.replace(tmp, dat)) return DeletionStep::Replace;
@@ -146,10 +148,11 @@ DeletionResult deleteMonth(store::CallRecordFile& file, const QString& year, con
     const std::optional<QByteArray> kept = keptBytes(file, year, month, result);
     result.failedAt = kept ? rewrite(file, *kept, ops) : DeletionStep::ReadRecords;
     if (!result.done() && ops.exists(file.tmpPath())) ops.remove(file.tmpPath());
+    if (!result.done() && ops.exists(file.newBakPath())) ops.remove(file.newBakPath());
     // Past this point the backup is another name of the file that stays in use: records
-    // appended to it later would change the backup too.
+    // appended to it later would change the backup too, so it becomes a copy of its own.
     if (result.failedAt == DeletionStep::SyncBackup || result.failedAt == DeletionStep::Replace)
-        ops.remove(file.bakPath());
+        file.detachBackup();
     // A file that cannot be opened again is retried by the next append; the queued records wait.
     file.open();
     file.release();

@@ -45,6 +45,7 @@ enum class DeletionStep {
     WriteTemporary,
     ClearBackup,
     KeepBackup,
+    ReplaceBackup,
     SyncBackup,
     Replace,
 };
@@ -58,7 +59,9 @@ struct DeletionResult {
 };
 
 // Rewrites huadan.dat without the records of the month: the kept records, in order, go to
-// huadan.tmp, the old file stays as huadan.bak, huadan.tmp replaces huadan.dat in one rename.
+// huadan.tmp, the old file becomes huadan.bak (linked under a new name that one rename puts over
+// the older backup, so a backup exists at every moment), huadan.tmp replaces huadan.dat in one
+// rename.
 // Records appended meanwhile wait in the file's queue and follow the kept ones. On any failure
 // huadan.dat is the old file (or, past the rename, the complete new one) and is open again.
 DeletionResult deleteMonth(store::CallRecordFile& file, const QString& year, const QString& month,

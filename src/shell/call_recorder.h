@@ -25,6 +25,7 @@ class CallRecorder {
 
     // Records queued because the file could not take them.
     bool hasPending() const { return file_.pendingCount() > 0; }
+    store::CallRecordFile& file() { return file_; }
     // The record the port's call would get if it ended now.
     store::CallRecord recordFor(int port, const QDateTime& end) const;
 

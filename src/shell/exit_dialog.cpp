@@ -1,5 +1,7 @@
 #include "exit_dialog.h"
 
+#include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -13,6 +15,8 @@ namespace {
 
 constexpr Twips kEntryAt{420, 360, 2415, 390};
 constexpr Twips kConfirmAt{1020, 1020, 1215, 435};
+constexpr Twips kMessageAt{120, 1500, 3105, 600};
+constexpr Twips kSaveAsAt{2310, 1020, 960, 435};
 const FontSpec kDialogFont{kSongTi, 10.5, false};
 
 // Every typed character shows as "*", whatever the platform style would use.
@@ -51,13 +55,76 @@ ExitDialog::ExitDialog(const switchlink::SwitchState& state, std::function<void(
     confirm_ = addButton(this, QStringLiteral("Command1"), QStringLiteral("确  定"), kConfirmAt,
                          unscaled, kDialogFont, QColor(0xC0, 0xC0, 0xC0));
     connect(confirm_, &QPushButton::clicked, this, &ExitDialog::confirm);
+    connect(entry_, &QLineEdit::returnPressed, this, &ExitDialog::confirm);
+
+    message_ = addLabel(
+        this, QStringLiteral("Label2"), QString(), kMessageAt, unscaled, kDialogFont,
+        {QColor(0xC0, 0x40, 0x00), QColor(0xFF, 0xFF, 0x00), false, Qt::AlignLeft | Qt::AlignTop});
+    message_->setWordWrap(true);
+    saveAs_ = addButton(this, QStringLiteral("Command2"), QStringLiteral("另存话单"), kSaveAsAt,
+                        unscaled, kDialogFont, QColor(0xC0, 0xC0, 0xC0));
+    saveAs_->hide();
+    connect(saveAs_, &QPushButton::clicked, this, &ExitDialog::saveElsewhere);
+    chooseSavePath_ = [](QWidget* parent, const QString& directory) {
+        return QFileDialog::getSaveFileName(parent, QStringLiteral("另存话单"), directory);
+    };
+}
+
+QString ExitDialog::unsavedRecordsText(int count) {
+    return QStringLiteral("%1条话单无法写入，退出将丢失，请另存").arg(count);
+}
+
+void ExitDialog::say(const QString& text) { setCaption(message_, text); }
+
+void ExitDialog::showEvent(QShowEvent* event) {
+    // Each opening starts over: the save button belongs to the try that found records unsaved.
+    say(QString());
+    saveAs_->hide();
+    QDialog::showEvent(event);
+}
+
+bool ExitDialog::entryIsRight(const QString& entry) {
+    if (state_.readDoneMark == switchlink::kReadDoneMark)
+        return switchlink::switchPasswordMatches(entry, state_.info.switchPassword);
+    // Before the switch has been read there is no password to check; the installation's own code
+    // stands in, so that a console without a switch can still be ended.
+    if (!serviceCode_.isSet || !serviceCode_.isSet()) {
+        say(kNoWayOutText);
+        return false;
+    }
+    const bool right = serviceCode_.matches(entry);
+    if (!right) say(kReadSwitchFirstText);
+    return right;
 }
 
 void ExitDialog::confirm() {
-    const bool right =
-        switchlink::switchPasswordMatches(entry_->text(), state_.info.switchPassword);
+    const bool right = entryIsRight(entry_->text());
     entry_->clear();
-    if (right && end_) end_();
+    if (right)
+        endWhenRecordsAreSafe();
+    else
+        emit refused();
+}
+
+void ExitDialog::endWhenRecordsAreSafe() {
+    const int unsaved = records_.secure ? records_.secure() : 0;
+    if (unsaved > 0) {
+        say(unsavedRecordsText(unsaved));
+        saveAs_->show();
+        saveAs_->setFocus();
+        return;
+    }
+    if (end_) end_();
+}
+
+void ExitDialog::saveElsewhere() {
+    const QString path = chooseSavePath_ ? chooseSavePath_(this, records_.directory) : QString();
+    if (path.isEmpty()) return;
+    if (!records_.saveTo || !records_.saveTo(path)) {
+        say(kSaveFailedText);
+        return;
+    }
+    if (end_) end_();
 }
 
 }  // namespace shell

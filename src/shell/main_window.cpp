@@ -14,6 +14,7 @@
 
 #include "exit_dialog.h"
 #include "status_strip.h"
+#include "store/data_file_check.h"
 
 namespace shell {
 
@@ -45,6 +46,16 @@ MDIForm1::MDIForm1(const MainWindowParts& parts, QWidget* parent)
     connect(linkTimer_, &QTimer::timeout, this, &MDIForm1::linkTick);
     connect(&parts_.link.port(), &platform::SerialPort::bytesReceived, this,
             &MDIForm1::wakeLinkTimer);
+    connect(&parts_.link.port(), &platform::SerialPort::lineRestored, this, [this] {
+        parts_.state.portStatusText = switchlink::PortOpener::usingText(parts_.state.commPortNo);
+    });
+    // Only a source faster than the line can overrun the receive side; saying it once is enough,
+    // the line monitor counts every byte.
+    connect(&parts_.link, &switchlink::FrameLink::receiveOverrun, this, [this] {
+        if (overrunReported_) return;
+        overrunReported_ = true;
+        parts_.supervision.notifyOnce(kReceiveOverrunText, parts_.clock.now());
+    });
     supervisionTimer_->setObjectName(QStringLiteral("Timer1"));
     supervisionTimer_->setInterval(kSupervisionTickMs);
     connect(supervisionTimer_, &QTimer::timeout, this, &MDIForm1::supervisionTick);
@@ -98,14 +109,30 @@ void MDIForm1::start(const QSize& screenPx) {
     supervisionTimer_->start();
 }
 
+void MDIForm1::reportDamagedFiles() {
+    // Checked before anything is opened, so that a file created now is never taken for damaged.
+    const QDir dir(parts_.dataDir);
+    const std::pair<store::FileCheck, QString> checks[] = {
+        {store::checkNameFile(dir.filePath(QStringLiteral("tamsor.dat"))), kNameFileDamagedText},
+        {store::checkSettingsFile(parts_.settings.path()), kSettingsFileDamagedText},
+        {store::checkInstallSettings(parts_.install.path()), kInstallFileDamagedText},
+    };
+    for (const auto& [check, text] : checks)
+        if (check == store::FileCheck::Damaged)
+            parts_.supervision.notifyOnce(text, parts_.clock.now());
+}
+
 void MDIForm1::openDataFiles() {
     QDir().mkpath(parts_.dataDir);
+    reportDamagedFiles();
     const bool names =
         parts_.names.open() == store::StoreStatus::Ok && parts_.names.file().isWritable();
     const bool records = parts_.callRecords.open() == store::StoreStatus::Ok &&
                          parts_.callRecords.file().isWritable();
     filesWritable_ = names && records;
     if (!filesWritable_) parts_.supervision.setStandingWarning(kFilesNotWritableText);
+    if (const int recovered = parts_.callRecords.recoveredPendingCount(); recovered > 0)
+        parts_.supervision.notifyOnce(recoveredRecordsText(recovered), parts_.clock.now());
 
     const store::ConsoleSettings settings = parts_.settings.load();
     switchlink::SwitchState& state = parts_.state;
@@ -132,16 +159,15 @@ void MDIForm1::end() {
 
 void MDIForm1::linkTick() {
     parts_.link.tick();
-    // Nothing left to cut: rest until the port brings bytes (see wakeLinkTimer), instead of waking
-    // the program twenty times a second for an empty ring.
-    if (parts_.link.ring().isEmpty() && parts_.link.port().bytesAvailable() == 0)
-        linkTimer_->stop();
+    // Frames are applied as their bytes arrive; the tick only takes what a flood left at the port.
+    // With nothing left it rests until the port brings bytes (see wakeLinkTimer).
+    if (!parts_.link.hasWaitingBytes()) linkTimer_->stop();
 }
 
 bool MDIForm1::linkTimerRunning() const { return linkTimer_->isActive(); }
 
 void MDIForm1::wakeLinkTimer() {
-    if (!linkTimer_->isActive()) linkTimer_->start();
+    if (!linkTimer_->isActive() && parts_.link.hasWaitingBytes()) linkTimer_->start();
 }
 
 void MDIForm1::supervisionTick() {
@@ -244,10 +270,28 @@ QWidget* MDIForm1::loadedScreen(Screen screen) const {
     return sub ? sub->widget() : nullptr;
 }
 
+int MDIForm1::secureRecordsForExit() {
+    store::CallRecordFile& records = parts_.callRecords;
+    records.retryPending();
+    if (records.pendingCount() == 0) return 0;
+    // The next start appends these to huadan.dat, in order, before anything else.
+    records.savePendingTo(records.pendingPath());
+    return records.pendingCount();
+}
+
 void MDIForm1::showExitDialog() {
-    if (!exitDialog_)
+    if (!exitDialog_) {
         exitDialog_ = new ExitDialog(
             parts_.state, [this] { end(); }, this);
+        exitDialog_->setServiceCodeCheck(exitServiceCode_);
+        exitDialog_->setExitRecords({[this] { return secureRecordsForExit(); },
+                                     [this](const QString& path) {
+                                         return parts_.callRecords.savePendingTo(path) ==
+                                                store::StoreStatus::Ok;
+                                     },
+                                     parts_.dataDir});
+        connect(exitDialog_, &ExitDialog::refused, this, &MDIForm1::exitRefused);
+    }
     exitDialog_->show();
     exitDialog_->raise();
     exitDialog_->activateWindow();

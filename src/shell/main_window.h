@@ -53,6 +53,8 @@ class MDIForm1 final : public QMainWindow, public ScreenHost, public ScreenRegis
     void start(const QSize& screenPx);
     // What the right exit password does; by default closes the port and the files and quits.
     void setEndAction(std::function<void()> end) { end_ = std::move(end); }
+    // What the exit dialog accepts before the switch has reported its password.
+    void setExitServiceCode(ServiceCodeCheck check) { exitServiceCode_ = std::move(check); }
     void end();
 
     // The two timer ticks, callable directly. The link tick runs every 50 ms while bytes wait in
@@ -79,6 +81,8 @@ class MDIForm1 final : public QMainWindow, public ScreenHost, public ScreenRegis
   signals:
     // After each supervision tick, with the time it ran for.
     void supervised(const QDateTime& now);
+    // The exit dialog turned an entry away.
+    void exitRefused();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -86,6 +90,8 @@ class MDIForm1 final : public QMainWindow, public ScreenHost, public ScreenRegis
 
   private:
     void wakeLinkTimer();
+    int secureRecordsForExit();
+    void reportDamagedFiles();
     void openDataFiles();
     void openSerialPort();
     void placeClient();
@@ -104,7 +110,9 @@ class MDIForm1 final : public QMainWindow, public ScreenHost, public ScreenRegis
     QMap<Screen, QPointer<QMdiSubWindow>> loaded_;
     QPointer<ExitDialog> exitDialog_;
     std::function<void()> end_;
+    ServiceCodeCheck exitServiceCode_;
     bool filesWritable_ = true;
+    bool overrunReported_ = false;
 };
 
 }  // namespace shell

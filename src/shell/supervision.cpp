@@ -1,5 +1,6 @@
 #include "supervision.h"
 
+#include <QStringList>
 #include <algorithm>
 
 namespace shell {
@@ -44,7 +45,58 @@ QString Supervision::ringFile(int ringNo) { return QStringLiteral("ring%1.wav").
 
 void Supervision::setStandingWarning(const QString& text) {
     standingWarning_ = text;
-    if (!recorder_.hasPending()) model_.warningText = text;
+    updateWarning(QDateTime());
+}
+
+void Supervision::setCondition(const QString& id, const QString& text) {
+    const auto found = std::find_if(conditions_.begin(), conditions_.end(),
+                                    [&id](const auto& condition) { return condition.first == id; });
+    if (text.isEmpty()) {
+        if (found != conditions_.end()) conditions_.erase(found);
+    } else if (found != conditions_.end()) {
+        found->second = text;
+    } else {
+        conditions_.push_back({id, text});
+    }
+    updateWarning(QDateTime());
+}
+
+void Supervision::notifyOnce(const QString& text) { notifyOnce(text, QDateTime()); }
+
+void Supervision::notifyOnce(const QString& text, const QDateTime& now) {
+    if (text.isEmpty()) return;
+    if (std::any_of(notices_.begin(), notices_.end(),
+                    [&text](const Notice& notice) { return notice.text == text; }))
+        return;
+    // A flood of messages must not grow without end; the oldest waiting ones matter least.
+    if (static_cast<int>(notices_.size()) >= kNoticeQueueLimit)
+        notices_.erase(notices_.begin() + 1);
+    notices_.push_back({text, QDateTime()});
+    updateWarning(now);
+}
+
+QString Supervision::conditionsText() const {
+    QStringList texts;
+    for (const auto& condition : conditions_) texts << condition.second;
+    if (!standingWarning_.isEmpty()) texts << standingWarning_;
+    return texts.join(QStringLiteral("  "));
+}
+
+void Supervision::updateWarning(const QDateTime& now) {
+    if (recorder_.hasPending()) {
+        model_.warningText = kRecordWriteFailedText;
+        return;
+    }
+    // A notice runs its time only while it is shown; without a time it shows without starting.
+    while (!notices_.empty() && notices_.front().shownSince.isValid() && now.isValid() &&
+           notices_.front().shownSince.secsTo(now) >= kNoticeSeconds)
+        notices_.pop_front();
+    if (notices_.empty()) {
+        model_.warningText = conditionsText();
+        return;
+    }
+    if (!notices_.front().shownSince.isValid() && now.isValid()) notices_.front().shownSince = now;
+    model_.warningText = notices_.front().text;
 }
 
 void Supervision::tick(const QDateTime& now) {
@@ -140,7 +192,9 @@ void Supervision::updateLink() {
 
 void Supervision::updateRecords(const QDateTime& now) {
     recorder_.recordEndedCalls(now);
-    model_.warningText = recorder_.hasPending() ? kRecordWriteFailedText : standingWarning_;
+    if (recorder_.file().takeFileReplaced()) notifyOnce(kRecordFileReplacedText, now);
+    if (recorder_.file().takeTornTail()) notifyOnce(kRecordFileTornText, now);
+    updateWarning(now);
 }
 
 }  // namespace shell

@@ -4,6 +4,9 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QVector>
+#include <deque>
+#include <utility>
 
 #include "call_recorder.h"
 #include "link/switch_state.h"
@@ -32,6 +35,18 @@ inline const QString kLinkNormalText = QStringLiteral("通信正常");
 inline const QString kLinkLostText = QStringLiteral("通信中断");
 inline const QString kRecordWriteFailedText = QStringLiteral("话单写入失败");
 inline const QString kFilesNotWritableText = QStringLiteral("数据文件无法写入");
+inline const QString kNameFileDamagedText = QStringLiteral("tamsor.dat 已损坏，名称可能不对");
+inline const QString kSettingsFileDamagedText = QStringLiteral("jianhao.dat 已损坏，设置可能不对");
+inline const QString kInstallFileDamagedText =
+    QStringLiteral("console.ini 已损坏，安装设置可能不对");
+inline const QString kRecordFileReplacedText = QStringLiteral("话单文件已被替换，话单写入新文件");
+inline const QString kRecordFileTornText =
+    QStringLiteral("话单文件末尾不完整，已保留，新话单接在其后");
+// "已补写上次退出时保存的话单n条"
+inline QString recoveredRecordsText(int count) {
+    return QStringLiteral("已补写上次退出时保存的话单%1条").arg(count);
+}
+inline const QString kReceiveOverrunText = QStringLiteral("接收数据过多，已丢弃最早的部分");
 constexpr Rgb kLinkNormalColour = 0x00C000;
 constexpr Rgb kLinkLostColour = 0xFF0000;
 constexpr Rgb kSundayColour = 0xFF0000;
@@ -60,6 +75,16 @@ class Supervision {
     // written); a waiting call record's warning takes precedence.
     void setStandingWarning(const QString& text);
 
+    // A standing red message under its own id (for example a damaged file or an unusable
+    // journal); an empty text takes it away. Several conditions show side by side, oldest first.
+    void setCondition(const QString& id, const QString& text);
+    // A message said once: shown for kNoticeSeconds from the first tick that shows it, then gone.
+    // The same text already waiting or showing is not queued again.
+    void notifyOnce(const QString& text);
+    void notifyOnce(const QString& text, const QDateTime& now);
+    static constexpr int kNoticeSeconds = 30;
+    static constexpr int kNoticeQueueLimit = 16;
+
     static QString weekdayText(const QDate& date);
     static Rgb weekdayColour(const QDate& date);
     static QString clockText(const QDateTime& now);
@@ -72,12 +97,20 @@ class Supervision {
     void removeAnsweredLines();
     void updateLink();
     void updateRecords(const QDateTime& now);
+    void updateWarning(const QDateTime& now);
+    QString conditionsText() const;
 
     switchlink::SwitchState& state_;
     platform::SoundPlayer& sound_;
     CallRecorder& recorder_;
     StatusBarModel model_;
     QString standingWarning_;
+    QVector<std::pair<QString, QString>> conditions_;
+    struct Notice {
+        QString text;
+        QDateTime shownSince;  // invalid until a tick shows it
+    };
+    std::deque<Notice> notices_;
 };
 
 }  // namespace shell

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <cmath>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,6 +42,12 @@ QString CallRecordFile::tmpPath() const {
 QString CallRecordFile::bakPath() const {
     return QFileInfo(file_.path()).dir().filePath(QStringLiteral("huadan.bak"));
 }
+QString CallRecordFile::newBakPath() const {
+    return QFileInfo(file_.path()).dir().filePath(QStringLiteral("huadan.bak.new"));
+}
+QString CallRecordFile::pendingPath() const {
+    return QFileInfo(file_.path()).dir().filePath(QStringLiteral("huadan.pending"));
+}
 
 namespace {
 
@@ -51,6 +56,40 @@ bool syncPath(const QString& path, int flags) {
     if (fd < 0) return false;
     const bool ok = ::fsync(fd) == 0;
     ::close(fd);
+    return ok;
+}
+
+bool sameFile(const QString& a, const QString& b) {
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+bool renamePath(const QString& from, const QString& to) {
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Appends the bytes to the file at path and forces them onto the disk; on failure the file keeps
+// its old length.
+bool appendDurably(const QString& path, const QByteArray& bytes) {
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    struct stat before {};
+    const bool known = ::fstat(fd, &before) == 0;
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, bytes.size() - written);
+        if (n <= 0) break;
+        written += n;
+    }
+    bool ok = written == bytes.size() && ::fsync(fd) == 0;
+    if (!ok && known) {
+        if (::ftruncate(fd, before.st_size) != 0) ok = false;
+    }
+    ok = ::close(fd) == 0 && ok;
     return ok;
 }
 
@@ -71,34 +110,77 @@ bool CallRecordFile::restoreBackup() {
     return true;
 }
 
-namespace {
-
-bool sameFile(const QString& a, const QString& b) {
-    struct stat sa {};
-    struct stat sb {};
-    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
-           ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+void CallRecordFile::detachBackup() {
+    if (!sameFile(path(), bakPath())) return;
+    QFile::remove(newBakPath());
+    const bool copied = QFile::copy(path(), newBakPath()) && syncPath(newBakPath(), O_RDONLY) &&
+                        renamePath(newBakPath(), bakPath());
+    if (!copied) {
+        QFile::remove(newBakPath());
+        ::unlink(QFile::encodeName(bakPath()).constData());
+    }
+    syncPath(QFileInfo(path()).absolutePath(), O_RDONLY | O_DIRECTORY);
 }
-
-}  // namespace
 
 StoreStatus CallRecordFile::open() {
     if (file_.isOpen()) return StoreStatus::Ok;
     if (QFile::exists(tmpPath())) QFile::remove(tmpPath());
+    if (QFile::exists(newBakPath())) QFile::remove(newBakPath());
     // A deletion stopped after linking the backup leaves it as a second name of huadan.dat,
     // which the next records would change too.
-    if (sameFile(path(), bakPath())) ::unlink(QFile::encodeName(bakPath()).constData());
+    detachBackup();
     // Creating an empty huadan.dat beside an unrestored backup would hide the backup's records.
     if (!QFile::exists(path()) && QFile::exists(bakPath()) && !restoreBackup())
         return StoreStatus::OpenFailed;
-    return file_.open();
+    if (const StoreStatus s = file_.open(); s != StoreStatus::Ok) return s;
+    noteTornTail();
+    appendPendingFile();
+    return StoreStatus::Ok;
+}
+
+void CallRecordFile::noteTornTail() {
+    if (file_.size() % kRecordLength != 0) tornTail_ = true;
+}
+
+void CallRecordFile::appendPendingFile() {
+    recoveredPending_ = 0;
+    if (!file_.isWritable() || !QFile::exists(pendingPath())) return;
+    QFile pending(pendingPath());
+    if (!pending.open(QIODevice::ReadOnly)) return;
+    QByteArray bytes = pending.readAll();
+    pending.close();
+    // A record cut short by a crash while it was saved is kept, padded like a torn tail.
+    if (const qsizetype torn = bytes.size() % kRecordLength; torn != 0)
+        bytes.append(kRecordLength - torn, ' ');
+    if (!bytes.isEmpty()) {
+        if (file_.writeAt(callRecordCount(), bytes, ' ') != StoreStatus::Ok) return;
+        if (file_.sync() != StoreStatus::Ok) return;
+    }
+    recoveredPending_ = static_cast<int>(bytes.size() / kRecordLength);
+    QFile::remove(pendingPath());
+    syncPath(QFileInfo(path()).absolutePath(), O_RDONLY | O_DIRECTORY);
+}
+
+bool CallRecordFile::reopenIfReplaced() {
+    if (!file_.isOpen()) return false;
+    struct stat held {};
+    struct stat named {};
+    const bool same = ::fstat(file_.handle(), &held) == 0 &&
+                      ::stat(QFile::encodeName(path()).constData(), &named) == 0 &&
+                      held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+    if (same) return false;
+    // Records written through the old handle would go to a file nobody sees again.
+    file_.close();
+    fileReplaced_ = true;
+    if (file_.open() == StoreStatus::Ok) noteTornTail();
+    return true;
 }
 
 void CallRecordFile::close() { file_.close(); }
 
 qint64 CallRecordFile::callRecordCountForSize(qint64 bytes) {
-    return static_cast<qint64>(std::nearbyint(static_cast<double>(bytes) / kRecordLength + 1.0));
+    // Rounding up: a torn last record is never written over.
+    return (bytes + kRecordLength - 1) / kRecordLength + 1;
 }
 
 qint64 CallRecordFile::callRecordCount() const { return callRecordCountForSize(file_.size()); }
@@ -110,6 +192,8 @@ StoreStatus CallRecordFile::append(const CallRecord& record) {
 
 StoreStatus CallRecordFile::retryPending() {
     if (held_) return pending_.empty() ? StoreStatus::Ok : StoreStatus::WriteFailed;
+    if (pending_.empty()) return StoreStatus::Ok;
+    reopenIfReplaced();
     if (!file_.isOpen() || !file_.isWritable()) {
         file_.close();
         if (const StoreStatus s = file_.open(); s != StoreStatus::Ok) return s;
@@ -123,6 +207,16 @@ StoreStatus CallRecordFile::retryPending() {
         pending_.pop_front();
         file_.sync();
     }
+    return StoreStatus::Ok;
+}
+
+StoreStatus CallRecordFile::savePendingTo(const QString& path) {
+    if (pending_.empty()) return StoreStatus::Ok;
+    QByteArray bytes;
+    for (const CallRecord& record : pending_) bytes += record.toBytes();
+    if (!appendDurably(path, bytes)) return StoreStatus::WriteFailed;
+    pending_.clear();
+    syncPath(QFileInfo(path).absolutePath(), O_RDONLY | O_DIRECTORY);
     return StoreStatus::Ok;
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVector>
 #include <deque>
+#include <utility>
 
 #include "record_file.h"
 
@@ -35,7 +36,8 @@ class CallRecordFile {
     StoreStatus open();
     void close();
 
-    // The number the next record gets: file length / 56 + 1, rounded half to even.
+    // The number the next record gets: one after the last record the file holds, a torn last record
+    // counting as a record (it is kept, never written over).
     qint64 callRecordCount() const;
     static qint64 callRecordCountForSize(qint64 bytes);
 
@@ -55,14 +57,40 @@ class CallRecordFile {
     QString path() const { return file_.path(); }
     QString tmpPath() const;
     QString bakPath() const;
+    // The next backup while it is being made, before one rename puts it over huadan.bak.
+    QString newBakPath() const;
+    // Where records that could not reach huadan.dat are kept at exit, for the next start.
+    QString pendingPath() const;
+    // When huadan.bak is a second name of huadan.dat, makes it a copy of its own (or, when no copy
+    // can be made, drops it) so that later records do not change the backup.
+    void detachBackup();
+
+    // Writes the queued records, in order, to the end of the file at path (huadan.pending unless
+    // told otherwise) and forces them onto the disk; the queue is emptied only when all are there.
+    StoreStatus savePendingTo(const QString& path);
+    // Records taken from huadan.pending at the last open, and whether it had a torn record.
+    int recoveredPendingCount() const { return recoveredPending_; }
+
+    // Whether huadan.dat was found not to be the file held open (deleted or replaced) and was
+    // opened anew; reading clears it.
+    bool takeFileReplaced() { return std::exchange(fileReplaced_, false); }
+    // Whether the file's length was found not to be a whole number of records; the torn tail is
+    // kept and the next record starts after it. Reading clears it.
+    bool takeTornTail() { return std::exchange(tornTail_, false); }
     RecordFile& file() { return file_; }
 
   private:
     bool restoreBackup();
+    bool reopenIfReplaced();
+    void appendPendingFile();
+    void noteTornTail();
 
     RecordFile file_;
     std::deque<CallRecord> pending_;
     bool held_ = false;
+    bool fileReplaced_ = false;
+    bool tornTail_ = false;
+    int recoveredPending_ = 0;
 };
 
 }  // namespace store

@@ -23,6 +23,8 @@ class RecordFile {
     bool isOpen() const { return file_.isOpen(); }
     bool isWritable() const { return file_.isOpen() && file_.isWritable(); }
     const QString& path() const { return path_; }
+    // The descriptor of the open file, -1 when closed.
+    int handle() const { return file_.handle(); }
     int recordLength() const { return recordLength_; }
 
     qint64 size() const;

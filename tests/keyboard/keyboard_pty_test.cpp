@@ -2,6 +2,7 @@
 // back colour the key.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -80,6 +81,35 @@ TEST_F(PtyKeyboardTest, StateFrameFromTheLineColoursTheKeyOnTheNextDisplayTick) 
     auto* key = kb->findChild<QPushButton*>(QStringLiteral("Command1_3"));
     EXPECT_EQ(shell::backColour(key), QColor(0xFFFF00));
     EXPECT_TRUE(key->text().endsWith(QStringLiteral("\n通话中")));
+}
+
+// Noise on the line (a loose connector, a line without its switch) must never deafen the console:
+// the first frame after it colours its key with neither the link tick nor the display tick run,
+// only the bytes' arrival.
+TEST_F(PtyKeyboardTest, AfterTenSecondsOfNoiseTheNextFrameColoursItsKeyOnArrival) {
+    QByteArray noise;
+    std::uint32_t x = 20261216;
+    for (int i = 0; i < 2400; ++i) {  // ten seconds of line at 2400 baud
+        x = x * 1664525u + 1013904223u;
+        noise.append(char(x >> 24));
+    }
+    for (int at = 0; at < noise.size(); at += 64) {
+        ASSERT_TRUE(pty.send(noise.mid(at, 64)));
+        QCoreApplication::processEvents();
+    }
+    // Whatever frame the noise left unfinished ends at the switch's next end byte.
+    ASSERT_TRUE(pty.send(hexBytes("FF F9 00 00 03 25 FF")));  // port 3, state 37
+
+    auto* key = kb->findChild<QPushButton*>(QStringLiteral("Command1_3"));
+    QElapsedTimer waited;
+    waited.start();
+    while (shell::backColour(key) != QColor(0xFFFF00) && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+
+    EXPECT_EQ(console.state.portState[3], 37);
+    EXPECT_EQ(shell::backColour(key), QColor(0xFFFF00));
+    EXPECT_TRUE(console.link.ring().isEmpty());
+    EXPECT_EQ(console.port.bytesAvailable(), 0);
 }
 
 }  // namespace

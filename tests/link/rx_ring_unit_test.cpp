@@ -1,7 +1,8 @@
-// The receive ring and the frame cutter: junk, partial frames, wrap-around, one frame per tick, no
-// overwrite.
+// The receive ring and the frame cutter: junk, partial frames, wrap-around, no overwrite; the link
+// applying every waiting frame at once, whatever noise came before.
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
 #include <QVector>
 
 #include "link/opfx.h"
@@ -52,15 +53,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FrameCutter,
     ::testing::Values(
         CutCase{"EmptyRingDoesNothing", "", 1, "", 0},
-        CutCase{"JunkAloneIsNotConsumed", "01 02 03", 3, "", 3},
+        CutCase{"JunkAloneIsDroppedAtOnce", "01 02 03", 1, "", 0},
+        CutCase{"JunkBeforeAPartialFrameIsDroppedAtOnce", "01 02 F9 00", 1, "", 2},
         CutCase{"JunkIsConsumedWithTheNextKnownFrame", "01 02 FD 00 00 00 00 FF", 1,
                 "FD 00 00 00 00 FF", 0},
         CutCase{"EndByteBeforeAnyStartIsJunk", "FF FD 00 00 00 00 FF", 1, "FD 00 00 00 00 FF", 0},
         CutCase{"StartByteAsLastByteWaits", "FD", 2, "", 1},
         CutCase{"PartialFrameWaits", "F9 00 01 02", 2, "", 4},
-        CutCase{"OneFramePerTick", "FD 00 00 00 00 FF F9 00 01 02 05 FF", 1, "FD 00 00 00 00 FF",
-                6},
-        CutCase{"SecondFrameOnTheNextTick", "FD 00 00 00 00 FF F9 00 01 02 05 FF", 2,
+        CutCase{"OneFramePerCut", "FD 00 00 00 00 FF F9 00 01 02 05 FF", 1, "FD 00 00 00 00 FF", 6},
+        CutCase{"SecondFrameOnTheNextCut", "FD 00 00 00 00 FF F9 00 01 02 05 FF", 2,
                 "FD 00 00 00 00 FF | F9 00 01 02 05 FF", 0},
         CutCase{"UnknownLengthMovesOneSlot", "F9 00 01 02 05 05 FF", 1, "F9 00 01 02 05 05 FF", 6},
         CutCase{"LostEndByteIsWalkedPastSlotBySlot", "F9 00 01 FD 00 00 00 00 FF", 2,
@@ -102,6 +103,18 @@ TEST(FrameCutterRing, NeverOverwritesUnreadBytes) {
     EXPECT_EQ(cut.frames.size(), 22);
 }
 
+TEST(FrameCutterRing, FullRingIsNotEmpty) {
+    switchlink::RxRing ring;
+    ring.append(QByteArray(switchlink::RxRing::kSize, '\x01'));
+    EXPECT_EQ(ring.readIndex(), ring.writeIndex());
+    EXPECT_FALSE(ring.isEmpty());
+    EXPECT_EQ(ring.unreadCount(), switchlink::RxRing::kSize);
+    CutRecorder cut;
+    EXPECT_FALSE(ring.cutFrame(cut.handler()));
+    EXPECT_TRUE(ring.isEmpty());
+    EXPECT_EQ(ring.takeDroppedJunk(), switchlink::RxRing::kSize);
+}
+
 struct FullRingCase {
     const char* name;
     QByteArray noise;
@@ -111,32 +124,68 @@ std::ostream& operator<<(std::ostream& os, const FullRingCase& c) { return os <<
 
 class FullRing : public ::testing::TestWithParam<FullRingCase> {};
 
-// Noise that fills the whole ring must not block the line: the frame after it still arrives.
-TEST_P(FullRing, MakesRoomForTheFramesBehindIt) {
+// Noise of any length must not deafen the console: the frame after it is applied as soon as its
+// bytes are there, and nothing is left waiting.
+TEST_P(FullRing, FrameAfterNoiseIsAppliedOnArrival) {
     testing_support::ConsoleFixture console;
-    console.port.feed(GetParam().noise + hexBytes("F9 00 01 02 05 FF FD 00 00 00 00 FF"));
-    for (int i = 0; i < 200 && console.state.portState[12] != 5; ++i) console.link.tick();
+    console.port.feed(GetParam().noise);
+    console.port.feed(hexBytes("F9 00 01 02 05 FF FD 00 00 00 00 FF"));
     EXPECT_EQ(console.state.portState[12], 5);
+    EXPECT_EQ(console.state.heartbeatAge, 0);
+    EXPECT_TRUE(console.link.ring().isEmpty());
+    EXPECT_FALSE(console.link.hasWaitingBytes());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Noise, FullRing,
     ::testing::Values(
         FullRingCase{"JunkOnly", QByteArray(200, '\x01')},
+        FullRingCase{"ExactlyOneRingOfJunk", QByteArray(switchlink::RxRing::kSize, '\x01')},
         FullRingCase{"StartWithoutEnd", QByteArray(1, '\xF9') + QByteArray(200, '\x01')},
         FullRingCase{"JunkThenLongFrame",
-                     QByteArray(60, '\x01') + QByteArray(1, '\xFA') + QByteArray(150, '\x01')}),
+                     QByteArray(60, '\x01') + QByteArray(1, '\xFA') + QByteArray(150, '\x01')},
+        FullRingCase{"StartBytesOnly", QByteArray(300, '\xF3')},
+        FullRingCase{"TenSecondsOfLineNoise",
+                     [] {
+                         QByteArray noise;
+                         std::uint32_t x = 12345;
+                         for (int i = 0; i < 2400; ++i) {
+                             x = x * 1103515245u + 12345u;
+                             noise.append(char(x >> 24));
+                         }
+                         // A frame can only start after the end byte of whatever the noise left
+                         // unfinished; the switch's next frame always does.
+                         return noise + QByteArray(1, '\xFF');
+                     }()}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(FrameLinkReceive, BytesBeyondTheRingWaitInThePortUntilThereIsRoom) {
+TEST(FrameLinkReceive, BurstIsAppliedWholeWhenItArrives) {
     testing_support::ConsoleFixture console;
     QByteArray burst;
     for (int p = 0; p < 40; ++p)
         burst += hexBytes("F9 00 00 00 05 FF").replace(3, 1, QByteArray(1, char(p)));
     console.port.feed(burst);
-    EXPECT_EQ(console.port.bytesAvailable(), burst.size() - switchlink::RxRing::kSize);
-    for (int i = 0; i < 40; ++i) EXPECT_TRUE(console.link.tick());
     for (int p = 0; p < 40; ++p) EXPECT_EQ(console.state.portState[p], 5) << p;
+    EXPECT_EQ(console.port.bytesAvailable(), 0);
+    EXPECT_EQ(console.link.framesCut(), 40);
+}
+
+TEST(FrameLinkReceive, FloodBeyondTheBacklogLimitDropsTheOldestBytesAndSaysSo) {
+    testing_support::ConsoleFixture console;
+    QSignalSpy overrun(&console.link, &switchlink::FrameLink::receiveOverrun);
+    // Far more than the limit, as one read of the serial layer: the oldest heartbeats go, the
+    // state frame at the end is applied.
+    QByteArray flood;
+    const QByteArray heartbeat = hexBytes("FD 00 00 00 00 FF");
+    while (flood.size() < 3 * switchlink::FrameLink::kBacklogLimit) flood += heartbeat;
+    flood += hexBytes("F9 00 01 02 05 FF");
+    console.port.feed(flood);
+    for (int i = 0; i < 100 && console.link.hasWaitingBytes(); ++i) console.link.tick();
+    EXPECT_EQ(console.state.portState[12], 5);
+    ASSERT_EQ(overrun.size(), 1);
+    const qint64 dropped = overrun.front().front().toLongLong();
+    EXPECT_EQ(dropped, flood.size() - switchlink::FrameLink::kBacklogLimit);
+    EXPECT_EQ(console.link.overrunBytes(), dropped);
     EXPECT_EQ(console.port.bytesAvailable(), 0);
 }
 

@@ -154,14 +154,13 @@ TEST_F(SwitchSimLink, HeartbeatsFlipTheToggle) {
     EXPECT_TRUE(runUntil(link, [&] { return state.heartbeatToggle == 0; }));
 }
 
-// At the real line rate the switch sends twice as many frames as one cut per 50 ms tick takes;
-// the backlog waits in the port and none may be lost.
+// At the real line rate the switch sends twice as many frames as one cut per 50 ms tick would
+// take; none may be lost, and each is applied in order.
 TEST_F(SwitchSimLink, FloodAtFullLineRateLosesNoFrame) {
     start({});
     command("scenario flood 3");
-    int frames = 0;
     const auto tickAndCount = [&] {
-        if (link.tick()) ++frames;
+        link.tick();
         return logged("ok") && link.ring().isEmpty() && port.bytesAvailable() == 0;
     };
     ASSERT_TRUE(runSteps(tickAndCount, 30000, kRealTickMs));
@@ -173,7 +172,7 @@ TEST_F(SwitchSimLink, FloodAtFullLineRateLosesNoFrame) {
     for (int i = 0; i < kSent; ++i)
         expected[(i * 7) % switchlink::kKeyboardPortCount] = kStates[i % 6];
     EXPECT_EQ(state.portState, expected);
-    EXPECT_EQ(frames, kSent);
+    EXPECT_EQ(link.framesCut(), kSent);
 }
 
 }  // namespace

@@ -55,6 +55,9 @@ TEST(DeletionCrash, KilledAtAnyStepLeavesTheOldFileOrTheCompleteNewOne) {
             if (now == kept) {
                 EXPECT_EQ(readBytes(file.bakPath()), old);
             }
+            // A backup exists at every moment: the older one until the new one replaces it.
+            const QByteArray backup = readBytes(file.bakPath());
+            EXPECT_TRUE(backup == "older backup" || backup == old) << backup.size() << " bytes";
             if (!outcome.killed) {
                 EXPECT_EQ(now, kept);
             }

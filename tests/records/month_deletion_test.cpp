@@ -108,13 +108,17 @@ class FailingOps final : public records::DeletionFileOps {
     }
 
     std::optional<Op> failing;
+    // When set, only this call (1 = the first) of the failing kind fails.
+    std::optional<int> failingCall;
     std::function<void(Op)> hook;
 
   private:
     bool step(Op op) {
         if (hook) hook(op);
-        return failing != op;
+        if (failing != op) return true;
+        return failingCall && ++calls_ != *failingCall;
     }
+    int calls_ = 0;
     records::PosixDeletionFileOps posix;
 };
 
@@ -122,6 +126,7 @@ struct FailureCase {
     const char* name;
     FailingOps::Op op;
     DeletionStep step;
+    std::optional<int> call = {};
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -134,18 +139,23 @@ TEST_P(DeletionFailure, LeavesTheFileAsItWasOpenAndCountingAndSaysSo) {
     ASSERT_TRUE(writeBytes(file.bakPath(), "older backup"));
     FailingOps ops;
     ops.failing = c.op;
+    ops.failingCall = c.call;
 
     const auto result = records::deleteMonth(file, "2017", "7", ops);
 
     EXPECT_EQ(result.failedAt, c.step);
     EXPECT_EQ(result.deleted, 0);
     EXPECT_EQ(readBytes(file.path()), original);
+    EXPECT_FALSE(QFile::exists(file.newBakPath()));
     // Only a leftover that could not be removed stays.
     EXPECT_EQ(QFile::exists(file.tmpPath()), c.op == FailingOps::Remove);
     EXPECT_EQ(file.callRecordCount(), 6);
     const auto next = sampleRecord("2209", "2300", "2017-09-01 08:00:00");
     ASSERT_EQ(file.append(next), store::StoreStatus::Ok);
     EXPECT_EQ(file.read(6), next);
+    // There is a backup at every moment, and it is nobody's second name.
+    const QByteArray backup = readBytes(file.bakPath());
+    EXPECT_TRUE(backup == "older backup" || backup == original) << backup.size() << " bytes";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -154,8 +164,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"LeftoverNotRemoved", FailingOps::Remove, DeletionStep::ClearTemporary},
         FailureCase{"TemporaryNotWritten", FailingOps::Write, DeletionStep::WriteTemporary},
         FailureCase{"BackupNotKept", FailingOps::Backup, DeletionStep::KeepBackup},
+        FailureCase{"BackupNotRenamedOverTheOlder", FailingOps::Replace,
+                    DeletionStep::ReplaceBackup, 1},
         FailureCase{"BackupNotSynced", FailingOps::SyncDir, DeletionStep::SyncBackup},
-        FailureCase{"RenameFails", FailingOps::Replace, DeletionStep::Replace}),
+        FailureCase{"RenameFails", FailingOps::Replace, DeletionStep::Replace, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MonthDeletion, OlderBackupThatCannotBeRemovedStopsBeforeAnythingChanges) {
@@ -164,7 +176,8 @@ TEST_F(MonthDeletion, OlderBackupThatCannotBeRemovedStopsBeforeAnythingChanges) 
 
     const auto result = records::deleteMonth(file, "2017", "7", posix);
 
-    EXPECT_EQ(result.failedAt, DeletionStep::ClearBackup);
+    EXPECT_EQ(result.failedAt, DeletionStep::ReplaceBackup);
+    EXPECT_FALSE(QFile::exists(file.newBakPath()));
     EXPECT_EQ(readBytes(file.path()), original);
     EXPECT_FALSE(QFile::exists(file.tmpPath()));
     EXPECT_EQ(file.callRecordCount(), 6);
@@ -204,6 +217,7 @@ TEST_F(MonthDeletion, RecordsAppendedDuringAFailedRewriteFollowTheOldOnes) {
     const auto during = sampleRecord("2210", "2300", "2017-07-09 08:00:00");
     FailingOps ops;
     ops.failing = FailingOps::Replace;
+    ops.failingCall = 2;  // the rename of the new file over huadan.dat
     ops.hook = [&](FailingOps::Op op) {
         if (op == FailingOps::Backup) file.append(during);
     };
@@ -211,10 +225,11 @@ TEST_F(MonthDeletion, RecordsAppendedDuringAFailedRewriteFollowTheOldOnes) {
     EXPECT_FALSE(records::deleteMonth(file, "2017", "7", ops).done());
 
     EXPECT_EQ(readBytes(file.path()), original + during.toBytes());
-    EXPECT_FALSE(QFile::exists(file.bakPath())) << "a backup linked to the live file is dropped";
+    EXPECT_EQ(readBytes(file.bakPath()), original)
+        << "a backup linked to the live file becomes a copy of its own";
 }
 
-TEST(CallRecordFileStart, DropsABackupThatIsASecondNameOfTheFile) {
+TEST(CallRecordFileStart, MakesABackupThatIsASecondNameOfTheFileACopyOfItsOwn) {
     QTemporaryDir dir;
     store::CallRecordFile file(dir.path());
     const QByteArray old = fileBytes(recordsOfMonths(kExampleMonths));
@@ -225,7 +240,7 @@ TEST(CallRecordFileStart, DropsABackupThatIsASecondNameOfTheFile) {
     ASSERT_EQ(file.append(sampleRecord("2209", "2300", "2017-09-01 08:00:00")),
               store::StoreStatus::Ok);
 
-    EXPECT_FALSE(QFile::exists(file.bakPath()));
+    EXPECT_EQ(readBytes(file.bakPath()), old);
     EXPECT_EQ(readBytes(file.path()).size(), old.size() + 56);
 }
 
@@ -271,9 +286,11 @@ TEST(CallRecordFileRead, ReadsAllRecordsPastTheOld16BitLimit) {
 
     const auto all = file.readAll();
 
-    ASSERT_EQ(all.size(), count);
+    // The torn last record is kept and read as a record of its own, padded.
+    ASSERT_EQ(all.size(), count + 1);
     EXPECT_EQ(all[32999].calling.trimmed(), "32999");
-    EXPECT_EQ(file.callRecordCount(), count + 1);
+    EXPECT_EQ(all[count].calling.trimmed(), "half");
+    EXPECT_EQ(file.callRecordCount(), count + 2);
 }
 
 }  // namespace

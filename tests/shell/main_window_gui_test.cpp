@@ -11,7 +11,9 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSerialPort>
+#include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 #include "shell/design.h"
 #include "shell/status_strip.h"
@@ -348,20 +350,27 @@ TEST(MainWindowHost, MissedCallFromTheSwitchBringsTheListForward) {
     EXPECT_EQ(w.state.missedCount, 1);
 }
 
-TEST(MainWindowLink, LinkTickRunsWhileBytesWaitAndRestsOtherwise) {
+TEST(MainWindowLink, FramesApplyOnArrivalAndTheTickRunsOnlyForWhatAFloodLeft) {
     ShellWindow w;
     w.window.start(kDesignScreen);
     w.window.linkTick();
     EXPECT_FALSE(w.window.linkTimerRunning());
 
-    // Two frames arrive together: one is cut per tick, and the timer runs until both are done.
+    // Two frames arrive together: both are applied at once, nothing is left for a tick.
     w.fakePort()->feed(testing_support::hexBytes("FD 00 00 00 00 FF F9 00 00 08 05 FF"));
-    EXPECT_TRUE(w.window.linkTimerRunning());
-    w.window.linkTick();
-    EXPECT_EQ(w.state.portState[8], 0);
-    EXPECT_TRUE(w.window.linkTimerRunning());
-    w.window.linkTick();
     EXPECT_EQ(w.state.portState[8], 5);
+    EXPECT_FALSE(w.window.linkTimerRunning());
+
+    // More than one receive takes: the tick runs until the port is empty, then rests.
+    QByteArray flood;
+    while (flood.size() <= switchlink::FrameLink::kDrainBudget)
+        flood += testing_support::hexBytes("FD 00 00 00 00 FF");
+    flood += testing_support::hexBytes("F9 00 00 08 00 FF");
+    w.fakePort()->feed(flood);
+    EXPECT_TRUE(w.window.linkTimerRunning());
+    EXPECT_EQ(w.state.portState[8], 5);
+    for (int i = 0; i < 10 && w.window.linkTimerRunning(); ++i) w.window.linkTick();
+    EXPECT_EQ(w.state.portState[8], 0);
     EXPECT_FALSE(w.window.linkTimerRunning());
 }
 
@@ -380,6 +389,7 @@ class ExitDialogTest : public ::testing::Test {
   protected:
     ExitDialogTest() {
         w.state.info.switchPassword = {1, 23, 45};
+        w.state.readDoneMark = switchlink::kReadDoneMark;
         w.window.setEndAction([this] { ++ends; });
         w.window.start(kDesignScreen);
         w.window.showExitDialog();
@@ -454,6 +464,105 @@ TEST(MainWindowEnd, DefaultEndClosesPortAndFilesAndQuits) {
     EXPECT_FALSE(w.port->isOpen());
     EXPECT_FALSE(w.callRecords.file().isOpen());
     EXPECT_FALSE(w.names.file().isOpen());
+}
+
+// Before the switch has been read there is no switch password; the identification service code
+// ends the program instead, and without one the dialog says what to do.
+class ExitBeforeRead : public ::testing::Test {
+  protected:
+    void open(std::optional<QString> serviceCode) {
+        if (serviceCode)
+            w.window.setExitServiceCode(
+                {[] { return true; },
+                 [code = *serviceCode](const QString& entry) { return entry == code; }});
+        else
+            w.window.setExitServiceCode({[] { return false; },
+                                         [](const QString&) {
+                                             ADD_FAILURE() << "no code to check";
+                                             return false;
+                                         }});
+        w.window.setEndAction([this] { ++ends; });
+        w.window.start(kDesignScreen);
+        w.window.showExitDialog();
+        dialog = w.window.exitDialog();
+    }
+    void enter(const QString& text) {
+        auto* box = child<QLineEdit>(*dialog, "Text1");
+        box->clear();
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+    QString message() const { return child<QLabel>(*dialog, "Label2")->text(); }
+
+    ShellWindow w;
+    int ends = 0;
+    QDialog* dialog = nullptr;
+};
+
+TEST_F(ExitBeforeRead, TheServiceCodeEndsTheProgramAndNothingElseDoes) {
+    open(QStringLiteral("12345678901"));
+    for (const char* entry : {"000000", "123456", "1234567890", ""}) {
+        enter(QString::fromLatin1(entry));
+        EXPECT_EQ(ends, 0) << entry;
+    }
+    EXPECT_EQ(message(), shell::ExitDialog::kReadSwitchFirstText);
+    enter(QStringLiteral("12345678901"));
+    EXPECT_EQ(ends, 1);
+}
+
+TEST_F(ExitBeforeRead, WithoutAServiceCodeTheDialogSaysToReadTheSwitchFirst) {
+    open(std::nullopt);
+    enter(QStringLiteral("000000"));
+    EXPECT_EQ(ends, 0);
+    EXPECT_EQ(message(), shell::ExitDialog::kNoWayOutText);
+}
+
+// Exit while call records wait to be written: never end with records only in memory.
+class ExitWithQueuedRecords : public ExitDialogTest {
+  protected:
+    // huadan.dat stops taking records (a directory in its place) and one call ends.
+    void queueOneRecord() {
+        w.callRecords.close();
+        ASSERT_TRUE(QFile::rename(w.callRecords.path(), w.callRecords.path() + ".aside"));
+        ASSERT_TRUE(QDir().mkdir(w.callRecords.path()));
+        w.state.callStartTime[5] = QStringLiteral("2024-01-06 09:00:00");
+        w.state.portState[5] = 0;
+        w.window.supervisionTick();
+        ASSERT_EQ(w.callRecords.pendingCount(), 1);
+    }
+    static QByteArray bytesOf(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+TEST_F(ExitWithQueuedRecords, AreSavedBesideHuadanDatAndTheProgramEnds) {
+    queueOneRecord();
+    enter(QStringLiteral("012345"));
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(bytesOf(w.callRecords.pendingPath()).size(), store::CallRecord::kLength);
+    EXPECT_EQ(w.callRecords.pendingCount(), 0);
+}
+
+TEST_F(ExitWithQueuedRecords, WhenNothingBesideCanHoldThemTheDialogSaysHowManyAndOffersToSave) {
+    queueOneRecord();
+    ASSERT_TRUE(QDir().mkdir(w.callRecords.pendingPath()));
+    QTemporaryDir elsewhere;
+    const QString chosen = elsewhere.filePath("saved.dat");
+    static_cast<shell::ExitDialog*>(dialog)->setSaveChooser(
+        [&chosen](QWidget*, const QString&) { return chosen; });
+
+    enter(QStringLiteral("012345"));
+
+    EXPECT_EQ(ends, 0);
+    EXPECT_EQ(child<QLabel>(*dialog, "Label2")->text(), shell::ExitDialog::unsavedRecordsText(1));
+    EXPECT_EQ(child<QLabel>(*dialog, "Label2")->text(),
+              QStringLiteral("1条话单无法写入，退出将丢失，请另存"));
+    auto* saveAs = child<QPushButton>(*dialog, "Command2");
+    ASSERT_TRUE(saveAs->isVisible());
+    QTest::mouseClick(saveAs, Qt::LeftButton);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(bytesOf(chosen).size(), store::CallRecord::kLength);
 }
 
 }  // namespace

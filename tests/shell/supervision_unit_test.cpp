@@ -1,6 +1,9 @@
 // The supervision tick over a fixed clock: status-bar values, call-display lines and sounds.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
 #include "shell/call_recorder.h"
 #include "shell/supervision.h"
 #include "support/console_fixture.h"
@@ -226,6 +229,71 @@ TEST_F(SupervisionTest, StandingWarningGivesWayToTheRecordWarning) {
     supervision.setStandingWarning(shell::kFilesNotWritableText);
     tick();
     EXPECT_EQ(supervision.model().warningText, QStringLiteral("数据文件无法写入"));
+}
+
+TEST_F(SupervisionTest, ConditionsShowSideBySideAndGoWhenCleared) {
+    supervision.setCondition(QStringLiteral("a"), QStringLiteral("甲已损坏"));
+    supervision.setCondition(QStringLiteral("b"), QStringLiteral("乙不可用"));
+    supervision.setStandingWarning(shell::kFilesNotWritableText);
+    tick();
+    EXPECT_EQ(supervision.model().warningText,
+              QStringLiteral("甲已损坏  乙不可用  数据文件无法写入"));
+    supervision.setCondition(QStringLiteral("a"), QString());
+    supervision.setStandingWarning(QString());
+    EXPECT_EQ(supervision.model().warningText, QStringLiteral("乙不可用"));
+}
+
+TEST_F(SupervisionTest, NoticeShowsForItsTimeThenTheConditionsReturn) {
+    supervision.setCondition(QStringLiteral("a"), QStringLiteral("甲已损坏"));
+    supervision.notifyOnce(QStringLiteral("一"));
+    supervision.notifyOnce(QStringLiteral("二"));
+    supervision.notifyOnce(QStringLiteral("一"));  // already waiting: not again
+    tick();
+    EXPECT_EQ(supervision.model().warningText, QStringLiteral("一"));
+    clock.set(clock.now().addSecs(Supervision::kNoticeSeconds - 1));
+    tick();
+    EXPECT_EQ(supervision.model().warningText, QStringLiteral("一"));
+    clock.set(clock.now().addSecs(1));
+    tick();
+    EXPECT_EQ(supervision.model().warningText, QStringLiteral("二"));
+    clock.set(clock.now().addSecs(Supervision::kNoticeSeconds));
+    tick();
+    EXPECT_EQ(supervision.model().warningText, QStringLiteral("甲已损坏"));
+}
+
+TEST_F(SupervisionTest, NoticeWaitsWhileARecordCannotBeWrittenAndKeepsItsWholeTime) {
+    callRecords.close();
+    QFile::remove(callRecords.path());
+    QDir(dir.path()).mkdir(QStringLiteral("huadan.dat"));  // a directory cannot take records
+    state.callStartTime[3] = QStringLiteral("2024-01-01 09:00:00");
+    state.portState[3] = 0;
+    supervision.notifyOnce(QStringLiteral("说一次"));
+    tick();
+    EXPECT_EQ(supervision.model().warningText, shell::kRecordWriteFailedText);
+    clock.set(clock.now().addSecs(Supervision::kNoticeSeconds * 2));
+    tick();
+    QDir(dir.path()).rmdir(QStringLiteral("huadan.dat"));
+    tick();
+    EXPECT_EQ(supervision.model().warningText, QStringLiteral("说一次"));
+}
+
+// The duty's red belongs to the duty: once it is cleared, a later call on line 0 whose port is
+// neither ringing nor alarming shows blue and rings, never the alarm.
+TEST_F(SupervisionTest, ClearedDutyLeavesLineZeroBlueForTheNextCall) {
+    state.keyboardNo = 1;
+    state.ringNo = 1;
+    state.ringSwitchText = switchlink::kRingOnText;
+    receiveFrame(testing_support::hexBytes("FB 01 00 00 00 01 02 FF"));
+    ASSERT_EQ(state.callLines[0].colour, kCallLineRed);
+    receiveFrame(testing_support::hexBytes("FB 01 00 00 0B 00 00 FF"));
+    EXPECT_EQ(state.callLines[0].colour, kCallLineBlue);
+
+    // A port already past ringing: its line is shown and sounded, then taken away on the same tick.
+    queueLine(7, QStringLiteral("8007 李四"), 5);
+    tick();
+
+    EXPECT_FALSE(sound.calls.contains(QStringLiteral("loop:alm.wav")));
+    EXPECT_TRUE(sound.calls.contains(QStringLiteral("loop:ring1.wav")));
 }
 
 }  // namespace

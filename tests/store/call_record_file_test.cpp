@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
+#include <cstdio>
 
 #include "store/call_record_file.h"
 
@@ -37,9 +39,18 @@ class FileSizeLimit {
     rlimit saved_{};
 };
 
-TEST(CallRecordCount, IsFileLengthOver56PlusOneRoundedHalfToEven) {
-    const std::pair<qint64, qint64> cases[] = {
-        {0, 1}, {28, 2}, {56, 2}, {84, 2}, {140, 4}, {560, 11}, {32767LL * 56, 32768}};
+TEST(CallRecordCount, IsOneAfterTheLastRecordATornOneIncluded) {
+    const std::pair<qint64, qint64> cases[] = {{0, 1},
+                                               {1, 2},
+                                               {28, 2},
+                                               {56, 2},
+                                               {57, 3},
+                                               {80, 3},
+                                               {84, 3},
+                                               {111, 3},
+                                               {140, 4},
+                                               {560, 11},
+                                               {32767LL * 56, 32768}};
     for (auto [bytes, count] : cases)
         EXPECT_EQ(store::CallRecordFile::callRecordCountForSize(bytes), count) << bytes;
 }
@@ -142,6 +153,149 @@ TEST(CallRecordFile, StartUpTidiesWhatAnInterruptedDeletionLeft) {
     EXPECT_FALSE(QFile::exists(dir.filePath("huadan.tmp")));
     EXPECT_EQ(records.callRecordCount(), 2);
     EXPECT_EQ(records.read(1), store::CallRecord::fromBytes(kOutsideCall.toBytes()));
+}
+
+// A torn last record (a crash or a copy cut short) is kept byte for byte; the next record starts
+// at the next whole record, the gap padded with spaces, whatever the length of the tear.
+class TornTail : public ::testing::TestWithParam<int> {};
+
+TEST_P(TornTail, IsKeptAndTheNextRecordFollowsIt) {
+    QTemporaryDir dir;
+    const int tornBytes = GetParam();
+    QByteArray before = store::CallRecord(kOutsideCall).toBytes();
+    before += QByteArray(tornBytes, 'x');
+    {
+        QFile f(dir.filePath("huadan.dat"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(before);
+    }
+    store::CallRecordFile records(dir.path());
+    ASSERT_EQ(records.open(), store::StoreStatus::Ok);
+    EXPECT_TRUE(records.takeTornTail());
+    EXPECT_FALSE(records.takeTornTail()) << "said once";
+
+    ASSERT_EQ(records.append(kOutsideCall), store::StoreStatus::Ok);
+
+    const QByteArray after = fileBytes(dir.filePath("huadan.dat"));
+    ASSERT_EQ(after.size(), 3 * 56);
+    EXPECT_EQ(after.left(before.size()), before);
+    EXPECT_EQ(after.mid(before.size(), 112 - before.size()), QByteArray(112 - before.size(), ' '));
+    EXPECT_EQ(after.mid(112), kOutsideCall.toBytes());
+    EXPECT_EQ(records.callRecordCount(), 4);
+    EXPECT_FALSE(records.takeTornTail());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, TornTail, ::testing::Values(1, 24, 27, 28, 29, 55),
+                         [](const auto& info) { return "Torn" + std::to_string(info.param); });
+
+struct ReplacedCase {
+    const char* name;
+    bool replacedByAnotherFile;  // else deleted
+};
+
+class ReplacedFile : public ::testing::TestWithParam<ReplacedCase> {};
+
+TEST_P(ReplacedFile, RecordsGoToTheFileNowAtThePathAndItIsSaidOnce) {
+    QTemporaryDir dir;
+    store::CallRecordFile records(dir.path());
+    ASSERT_EQ(records.open(), store::StoreStatus::Ok);
+    ASSERT_EQ(records.append(kOutsideCall), store::StoreStatus::Ok);
+    const QString path = dir.filePath("huadan.dat");
+    QByteArray expected;
+    if (GetParam().replacedByAnotherFile) {
+        // As an editor or a restore would do it: a new file renamed over the old name.
+        const QString other = dir.filePath("other.dat");
+        QFile f(other);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        expected = QByteArray(56, 'o');
+        f.write(expected);
+        f.close();
+        ASSERT_EQ(::rename(qPrintable(other), qPrintable(path)), 0);
+    } else {
+        ASSERT_TRUE(QFile::remove(path));
+    }
+
+    store::CallRecord second = kOutsideCall;
+    second.calling = QStringLiteral("8012");
+    ASSERT_EQ(records.append(second), store::StoreStatus::Ok);
+    ASSERT_EQ(records.append(kOutsideCall), store::StoreStatus::Ok);
+
+    EXPECT_EQ(fileBytes(path), expected + second.toBytes() + kOutsideCall.toBytes());
+    EXPECT_TRUE(records.takeFileReplaced());
+    EXPECT_FALSE(records.takeFileReplaced());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ReplacedFile,
+                         ::testing::Values(ReplacedCase{"Deleted", false},
+                                           ReplacedCase{"ReplacedByAnother", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CallRecordFilePending, RecordsSavedAtExitAreAppendedInOrderByTheNextStart) {
+    QTemporaryDir dir;
+    store::CallRecord first = kOutsideCall;
+    first.calling = QStringLiteral("8001");
+    store::CallRecord second = kOutsideCall;
+    second.calling = QStringLiteral("8002");
+    const QByteArray onDisk = kOutsideCall.toBytes();
+    {
+        store::CallRecordFile records(dir.path());
+        ASSERT_EQ(records.open(), store::StoreStatus::Ok);
+        ASSERT_EQ(records.append(kOutsideCall), store::StoreStatus::Ok);
+        records.close();
+        // huadan.dat cannot take records: a directory stands where the file was.
+        ASSERT_TRUE(QFile::rename(dir.filePath("huadan.dat"), dir.filePath("aside.dat")));
+        ASSERT_TRUE(QDir(dir.path()).mkdir("huadan.dat"));
+        EXPECT_NE(records.append(first), store::StoreStatus::Ok);
+        EXPECT_NE(records.append(second), store::StoreStatus::Ok);
+        ASSERT_EQ(records.pendingCount(), 2);
+
+        ASSERT_EQ(records.savePendingTo(records.pendingPath()), store::StoreStatus::Ok);
+        EXPECT_EQ(records.pendingCount(), 0);
+    }
+    EXPECT_EQ(fileBytes(dir.filePath("huadan.pending")), first.toBytes() + second.toBytes());
+
+    ASSERT_TRUE(QDir(dir.path()).rmdir("huadan.dat"));
+    ASSERT_TRUE(QFile::rename(dir.filePath("aside.dat"), dir.filePath("huadan.dat")));
+    store::CallRecordFile next(dir.path());
+    ASSERT_EQ(next.open(), store::StoreStatus::Ok);
+
+    EXPECT_EQ(next.recoveredPendingCount(), 2);
+    EXPECT_FALSE(QFile::exists(dir.filePath("huadan.pending")));
+    EXPECT_EQ(fileBytes(dir.filePath("huadan.dat")), onDisk + first.toBytes() + second.toBytes());
+    EXPECT_EQ(next.callRecordCount(), 4);
+}
+
+TEST(CallRecordFilePending, StaysWhenHuadanDatCannotTakeItYet) {
+    QTemporaryDir dir;
+    {
+        QFile pending(dir.filePath("huadan.pending"));
+        ASSERT_TRUE(pending.open(QIODevice::WriteOnly));
+        pending.write(kOutsideCall.toBytes());
+    }
+    store::CallRecordFile records(dir.path());
+    {
+        FileSizeLimit full(10);  // no room for even one record
+        ASSERT_EQ(records.open(), store::StoreStatus::Ok);
+    }
+    EXPECT_EQ(records.recoveredPendingCount(), 0);
+    EXPECT_EQ(fileBytes(dir.filePath("huadan.pending")), kOutsideCall.toBytes());
+    EXPECT_EQ(fileBytes(dir.filePath("huadan.dat")), QByteArray());
+}
+
+TEST(CallRecordFilePending, SavingOnAFullDiskKeepsTheQueueAndLeavesNoHalfRecord) {
+    QTemporaryDir dir;
+    store::CallRecordFile records(dir.path());
+    ASSERT_EQ(records.open(), store::StoreStatus::Ok);
+    FileSizeLimit full(60);  // one record fits, the next does not
+    ASSERT_EQ(records.append(kOutsideCall), store::StoreStatus::Ok);
+    EXPECT_NE(records.append(kOutsideCall), store::StoreStatus::Ok);
+    EXPECT_NE(records.append(kOutsideCall), store::StoreStatus::Ok);
+    ASSERT_EQ(records.pendingCount(), 2);
+
+    EXPECT_NE(records.savePendingTo(records.pendingPath()), store::StoreStatus::Ok);
+
+    EXPECT_EQ(records.pendingCount(), 2);
+    EXPECT_EQ(fileBytes(records.pendingPath()), QByteArray());
 }
 
 }  // namespace

@@ -67,10 +67,12 @@ class ConsoleFixture : public ConsoleParts<FakeSerialPort> {
         port.open(QStringLiteral("/dev/fake"), {});
     }
 
-    // Hands one frame to the link as received bytes and cuts it.
+    // Hands one frame to the link as received bytes; true when a frame was cut from them.
     bool receiveFrame(const QByteArray& frame) {
+        const qint64 before = link.framesCut();
         port.feed(frame);
-        return link.tick();
+        link.tick();
+        return link.framesCut() > before;
     }
 };
 
