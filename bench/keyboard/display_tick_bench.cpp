@@ -47,4 +47,13 @@ void nothingChanging(benchmark::State& run) {
 }
 BENCHMARK(nothingChanging)->Unit(benchmark::kMicrosecond);
 
+// A call waits on the display: each tick reads the clock and looks whether it waits too long.
+void callWaitingOnTheDisplay(benchmark::State& run) {
+    Console c;
+    c.f.state.callLines[0] = {QStringLiteral(" 01/01 09:05   8003"), switchlink::kCallLineBlue, 3};
+    c.kb->displayTick();
+    for (auto _ : run) c.kb->displayTick();
+}
+BENCHMARK(callWaitingOnTheDisplay)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

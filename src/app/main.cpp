@@ -14,11 +14,13 @@
 #include "journal/journal.h"
 #include "journal/journal_screen.h"
 #include "keyboard/keyboard_screens.h"
+#include "keyboard/waiting_calls.h"
 #include "link/frame_link.h"
 #include "link/opfx.h"
 #include "link/port_opener.h"
 #include "management/management_screens.h"
 #include "management/service_codes.h"
+#include "missed_calls/missed_call_book.h"
 #include "monitor/line_monitor_screen.h"
 #include "monitor/line_recorder.h"
 #include "platform/clock.h"
@@ -142,7 +144,14 @@ int runConsole(int argc, char** argv, const Options& options, const QElapsedTime
                                    sound, clock, eventJournal},
                                   *window,
                                   dataDir};
-    keyboard::registerScreens(*window, context);
+    missed_calls::MissedCallBook missedCalls(dataDir);
+    const missed_calls::LoadResult missedLoad = missedCalls.load(clock.now());
+    effects.setMissedCallRecorder([&](int port, const QString& text) {
+        if (!missedCalls.add(port, text, clock.now()))
+            supervision.notifyOnce(missed_calls::kWriteFailedText, clock.now());
+    });
+    keyboard::WaitingCallWatch waitingCalls(install.attentionWaitSeconds());
+    keyboard::registerScreens(*window, context, {&missedCalls, &waitingCalls});
     management::registerScreens(*window, context);
     ports::registerScreens(*window, context);
     records::registerScreens(*window, context);
@@ -173,6 +182,7 @@ int runConsole(int argc, char** argv, const Options& options, const QElapsedTime
                              {},
                              QStringLiteral("退出密码错误")});
     });
+    supervision.notifyOnce(missed_calls::loadMessage(missedLoad, missedCalls), clock.now());
     window->showMaximized();
     reportReadyWhenShown(sinceStart);
     const int code = app.exec();

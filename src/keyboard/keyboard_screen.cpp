@@ -1,11 +1,25 @@
 #include "keyboard_screen.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QTextEdit>
 
+#include "key_outlines.h"
 #include "link/frames.h"
+#include "missed_calls/missed_call_book.h"
+#include "quick_entry/key_map_overlay.h"
+#include "quick_entry/quick_entry_bar.h"
+#include "shell/supervision.h"
 
 namespace keyboard {
 
@@ -23,6 +37,7 @@ const FontSpec kBoldFont{shell::kSongTi, 10.5, true};
 const FontSpec kProgressFont{shell::kSongTi, 12, false};
 const FontSpec kTitleFont{shell::kFangSong, 21.75, true};
 
+constexpr int kVisibleCallLines = switchlink::kVisibleCallDisplayLines;
 constexpr int kKeyWidth = 1398;
 constexpr int kKeyHeight = 619;
 constexpr std::array<int, 8> kColumnLefts = {615, 2084, 3553, 5022, 6491, 7960, 9429, 10900};
@@ -42,6 +57,20 @@ Twips keyPlace(int key) {
 }
 
 QColor colourOf(Rgb rgb) { return QColor(QRgb(rgb)); }
+
+const std::array<QString, kPageCount> kPageTexts = {
+    QStringLiteral("第一页"), QStringLiteral("第二页"), QStringLiteral("第三页"),
+    QStringLiteral("第四页"), QStringLiteral("第五页"), QStringLiteral("第六页")};
+const QString kMissedText = QStringLiteral("未接记录");
+
+// Where the dispatcher types something else, or a list asked for with a key or a click: the quick
+// entry leaves the focus there.
+bool holdsFocus(const QWidget* w) {
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
+           qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+           (qobject_cast<const QComboBox*>(w) && static_cast<const QComboBox*>(w)->isEditable()) ||
+           w->property(KeyboardScreen::kKeepsFocusProperty).toBool();
+}
 
 // The platform's small emblem: a white ring around three key rows.
 class Logo final : public QWidget {
@@ -69,11 +98,17 @@ class Logo final : public QWidget {
 
 }  // namespace
 
-KeyboardScreen::KeyboardScreen(shell::ConsoleContext& context, QWidget* parent)
+KeyboardScreen::KeyboardScreen(shell::ConsoleContext& context, KeyboardServices services,
+                               QWidget* parent)
     : QWidget(parent),
       context_(context),
       scale_(context.scale()),
-      model_(context.state, context.names, *this) {
+      model_(context.state, context.names, *this),
+      services_(services),
+      ownWaiting_(services.waitingCalls ? nullptr : std::make_unique<WaitingCallWatch>()),
+      waiting_(services.waitingCalls ? services.waitingCalls : ownWaiting_.get()),
+      directory_(context.state),
+      entryModel_(directory_) {
     shell::setUpScreen(this, shell::Screen::Keyboard, QStringLiteral("键盘"), scale_, kPlainFont,
                        kScreenBack);
 
@@ -83,22 +118,284 @@ KeyboardScreen::KeyboardScreen(shell::ConsoleContext& context, QWidget* parent)
     buildCallDisplay();
     buildLegend();
     buildSystemArea();
-    buildHeader();  // last, so the title stays in front of the key frame it overlaps
+    buildHeader();  // so the title stays in front of the key frame it overlaps
+    // Over everything, but see-through and deaf to the mouse.
+    outlines_ = new KeyOutlines(this);
+    outlines_->setGeometry(rect());
+    keyMap_ = new quick_entry::KeyMapOverlay(this);
+    keyMap_->setGeometry(shell::scaledRect({2500, 900, 8000, 7000}, scale_));
+    connect(keyMap_, &quick_entry::KeyMapOverlay::closed, this, &KeyboardScreen::focusQuickEntry);
+    buildQuickEntry();
+    buildShortcuts();
 
     model_.load();
+    directory_.reloadNames(context.names);
+    updateMissedButton();
     timer_.setParent(this);  // found by name like every other control
     timer_.setObjectName(QStringLiteral("Timer1"));
     timer_.setInterval(kDisplayTickMs);
     // A coarse timer may fire 5 % late, which the frame-to-colour bound does not allow for.
     timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this, &KeyboardScreen::displayTick);
+    connect(&timer_, &QTimer::timeout, this, [this] { displayTick(); });
     timer_.start();
     // A key follows its frame at once instead of waiting up to a whole tick.
     connect(&context_.link, &switchlink::FrameLink::framesApplied, this,
             &KeyboardScreen::refreshSoon);
 }
 
-void KeyboardScreen::displayTick() { model_.tick(); }
+KeyboardScreen::~KeyboardScreen() {
+    if (bar_ && bar_->parent() != this) delete bar_.data();
+}
+
+void KeyboardScreen::displayTick() {
+    const auto& lines = context_.state.callLines;
+    const bool callShown =
+        std::any_of(lines.begin(), lines.begin() + kVisibleCallLines,
+                    [](const switchlink::CallDisplayLine& line) {
+                        return !line.text.isEmpty() && line.port < switchlink::kNoPort;
+                    });
+    displayTick(callShown || !blinkingKeys_.isEmpty() || waiting_->anyOverdue()
+                    ? context_.clock.now()
+                    : QDateTime());
+}
+
+void KeyboardScreen::displayTick(const QDateTime& now) {
+    const bool wasDone = model_.refreshDone();
+    model_.tick();
+    // The data read brings the number texts; the names may have been set meanwhile.
+    if (!wasDone && model_.refreshDone()) directory_.reloadNames(context_.names);
+    tickWaitingCalls(now);
+    updateMissedButton();
+}
+
+void KeyboardScreen::tickWaitingCalls(const QDateTime& now) {
+    // Ticked also without a time, so that calls gone from the display are forgotten.
+    waiting_->tick(context_.state.callLines, now);
+    const bool blink = now.isValid() && waiting_->blinkOn();
+    for (int i = 0; i < switchlink::kVisibleCallDisplayLines; ++i) {
+        const bool lit = blink && waiting_->lineOverdue(i);
+        if (lit == lineBlinkShown_[i]) continue;
+        lineBlinkShown_[i] = lit;
+        shell::setBackColour(callLines_[i], colourOf(lit ? kWaitingLineBlink : kCallLineBack));
+    }
+    QVector<int> keys;
+    if (blink) {
+        for (int k = 0; k < kKeysPerPage; ++k) {
+            if (waiting_->portOverdue(model_.portForKey(k))) keys.push_back(k);
+        }
+    }
+    if (keys == blinkingKeys_) return;
+    blinkingKeys_ = keys;
+    refreshOutlines();
+}
+
+void KeyboardScreen::updateMissedButton() {
+    if (!services_.missedCalls || !missedButton_) return;
+    const missed_calls::MissedCallBook& book = *services_.missedCalls;
+    if (book.revision() == missedRevision_) return;
+    missedRevision_ = book.revision();
+    const int open = book.unhandledCount();
+    shell::setCaption(missedButton_,
+                      open > 0 ? kMissedText + QStringLiteral("(%1)").arg(open) : kMissedText);
+    shell::setBackColour(missedButton_, open > 0 ? colourOf(kMissedPendingBack) : kButtonGrey);
+    shell::setForeColour(missedButton_,
+                         open > 0 ? colourOf(kMissedPendingText) : QColor(Qt::black));
+}
+
+void KeyboardScreen::buildQuickEntry() {
+    QWidget* ground = context_.screens.screenGround();
+    bar_ = new quick_entry::QuickEntryBar(scale_, ground ? ground : this);
+    quick_entry::QuickEntryLine* entry = bar_->entry();
+    connect(entry, &QLineEdit::textChanged, this, &KeyboardScreen::quickEntryChanged);
+    connect(entry, &quick_entry::QuickEntryLine::stepRequested, this,
+            &KeyboardScreen::quickEntryStep);
+    connect(entry, &quick_entry::QuickEntryLine::enterPressed, this,
+            &KeyboardScreen::quickEntryEnter);
+    connect(entry, &quick_entry::QuickEntryLine::keyMapRequested, this,
+            &KeyboardScreen::toggleKeyMap);
+    // Focus that lands anywhere but in an entry, a key of this screen or a list the dispatcher
+    // works in comes back to the quick entry.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!isVisible() || (now && now->window() != window())) return;
+        if (now && now->isVisible() && (holdsFocus(now) || isAncestorOf(now))) return;
+        QMetaObject::invokeMethod(this, &KeyboardScreen::focusQuickEntry, Qt::QueuedConnection);
+    });
+}
+
+void KeyboardScreen::buildShortcuts() {
+    for (const quick_entry::KeyBinding& binding : quick_entry::keyBindings()) {
+        // On the bar, not on this screen: a window shortcut inside an MDI child answers only while
+        // the focus is inside that child, and the bar lies beside it.
+        auto* shortcut = new QShortcut(QKeySequence(binding.keys), bar_.data());
+        shortcut->setObjectName(QStringLiteral("Shortcut_") + binding.keyText);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, binding] { perform(binding); });
+    }
+}
+
+void KeyboardScreen::placeQuickEntry() {
+    if (!bar_ || bar_->parent() == this) return;
+    auto* ground = static_cast<QWidget*>(bar_->parent());
+    const QPoint origin = ground->isAncestorOf(this) ? mapTo(ground, QPoint(0, 0)) : QPoint();
+    bar_->setGeometry(
+        shell::scaledRect(quick_entry::QuickEntryBar::kPlace, scale_).translated(origin));
+    bar_->show();
+    bar_->raise();
+}
+
+void KeyboardScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    placeQuickEntry();
+    // After the host has activated the window, which moves the focus into it.
+    QMetaObject::invokeMethod(this, &KeyboardScreen::focusQuickEntry, Qt::QueuedConnection);
+}
+
+void KeyboardScreen::hideEvent(QHideEvent* event) {
+    if (bar_ && bar_->parent() != this) bar_->hide();
+    QWidget::hideEvent(event);
+}
+
+void KeyboardScreen::keyPressEvent(QKeyEvent* event) {
+    if (bar_ && !event->text().isEmpty() && event->text().at(0).isPrint() &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        focusQuickEntry();
+        QApplication::sendEvent(bar_->entry(), event);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void KeyboardScreen::focusQuickEntry() {
+    if (!bar_ || !isVisible() || keyMap_->isVisible()) return;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus != bar_->entry() && focus->isVisible() && holdsFocus(focus)) return;
+    bar_->entry()->setFocus(Qt::OtherFocusReason);
+}
+
+bool linkUp(shell::ConsoleContext& context) {
+    return context.link.port().isOpen() &&
+           context.state.heartbeatAge <= shell::kHeartbeatTicksAllowed;
+}
+
+bool KeyboardScreen::linkUp() const { return keyboard::linkUp(context_); }
+
+bool KeyboardScreen::alarmShown() const {
+    const auto& lines = context_.state.callLines;
+    return std::any_of(lines.begin(), lines.begin() + kVisibleCallLines,
+                       [](const switchlink::CallDisplayLine& line) {
+                           return !line.text.isEmpty() && line.colour == switchlink::kCallLineRed;
+                       });
+}
+
+void KeyboardScreen::selectPage(int page) {
+    model_.selectPage(page);
+    refreshOutlines();
+}
+
+void KeyboardScreen::quickEntryChanged(const QString& text) {
+    entryModel_.setText(text, model_.currentPage());
+    const int port = entryModel_.selectedPort();
+    if (port >= 0 && port / kKeysPerPage != model_.currentPage())
+        model_.selectPage(port / kKeysPerPage);
+    showMatches();
+}
+
+void KeyboardScreen::quickEntryStep(int delta) {
+    if (!entryModel_.step(delta)) return;
+    const int page = entryModel_.selectedPort() / kKeysPerPage;
+    if (page != model_.currentPage()) model_.selectPage(page);
+    showMatches();
+}
+
+void KeyboardScreen::quickEntryEnter() {
+    const quick_entry::EnterDecision decision = entryModel_.enter(linkUp());
+    if (decision.outcome != quick_entry::EnterOutcome::Press) {
+        bar_->showMessage(decision.message, true);
+        return;
+    }
+    const int page = decision.port / kKeysPerPage;
+    if (page != model_.currentPage()) model_.selectPage(page);
+    context_.link.send(switchlink::keyPressFrame(context_.state.keyboardNo, decision.port));
+    bar_->entry()->clear();  // ready for the next call; also takes the outlines away
+    bar_->showMessage(decision.message, false);
+}
+
+void KeyboardScreen::showMatches() {
+    const std::array<int, kPageCount> counts = entryModel_.pageCounts();
+    for (int i = 0; i < kPageCount; ++i) {
+        shell::setCaption(
+            pageButtons_[i],
+            counts[i] > 0 ? kPageTexts[i] + QStringLiteral("(%1)").arg(counts[i]) : kPageTexts[i]);
+    }
+    bar_->showMessage(entryModel_.hint(), entryModel_.hintIsError());
+    refreshOutlines();
+}
+
+void KeyboardScreen::refreshOutlines() {
+    QVector<KeyOutline> outlines;
+    const int first = model_.currentPage() * kKeysPerPage;
+    const int selected = entryModel_.selectedPort();
+    for (int port : entryModel_.result().ports) {
+        if (port < first || port >= first + kKeysPerPage) continue;
+        outlines.push_back({keys_[port - first]->geometry(),
+                            port == selected ? OutlineKind::Selected : OutlineKind::Match});
+    }
+    for (int k : blinkingKeys_) outlines.push_back({keys_[k]->geometry(), OutlineKind::Waiting});
+    outlines_->setOutlines(outlines);
+}
+
+void KeyboardScreen::showMissedCallList() {
+    QWidget* list = context_.screens.showScreen(shell::Screen::MissedCalls);
+    if (!list) return;
+    list->setProperty(kKeepsFocusProperty, true);
+    list->setFocus(Qt::ShortcutFocusReason);
+}
+
+void KeyboardScreen::toggleKeyMap() {
+    if (keyMap_->isVisible()) {
+        keyMap_->hide();
+        return;
+    }
+    keyMap_->raise();
+    keyMap_->show();
+    keyMap_->setFocus(Qt::ShortcutFocusReason);
+}
+
+void KeyboardScreen::perform(const quick_entry::KeyBinding& binding) {
+    using quick_entry::KeyAction;
+    switch (binding.action) {
+        case KeyAction::FunctionKey:
+            pressFunctionKey(binding.argument);
+            return;
+        case KeyAction::Page:
+            selectPage(binding.argument);
+            return;
+        case KeyAction::PreviousPage:
+            selectPage(qMax(0, model_.currentPage() - 1));
+            return;
+        case KeyAction::NextPage:
+            selectPage(qMin(kPageCount - 1, model_.currentPage() + 1));
+            return;
+        case KeyAction::MissedCalls:
+            showMissedCallList();
+            return;
+        case KeyAction::RingSwitch:
+            switchRing();
+            return;
+        case KeyAction::ReadData:
+            readSwitch();
+            return;
+        case KeyAction::SystemManagement:
+            pressFunctionKey(kSystemManagementKey);
+            return;
+        case KeyAction::SystemExit:
+            context_.screens.showExitDialog();
+            return;
+        case KeyAction::KeyMap:
+            toggleKeyMap();
+            return;
+    }
+}
 
 void KeyboardScreen::refreshSoon() {
     if (refreshQueued_) return;
@@ -134,15 +431,12 @@ void KeyboardScreen::buildKeys() {
 void KeyboardScreen::buildPageControls() {
     QWidget* frame = shell::addFrame(this, QStringLiteral("Frame4"), QStringLiteral("页面控制区"),
                                      {482, 8310, 11905, 898}, scale_, kPlainFont, kScreenBack);
-    static const std::array<QString, kPageCount> texts = {
-        QStringLiteral("第一页"), QStringLiteral("第二页"), QStringLiteral("第三页"),
-        QStringLiteral("第四页"), QStringLiteral("第五页"), QStringLiteral("第六页")};
     for (int i = 0; i < kPageCount; ++i) {
         const Twips at{kPageButtonLefts[i], i == 0 ? 240 : 260, 1380, 480};
-        QPushButton* button =
-            shell::addButton(frame, shell::arrayName(QStringLiteral("Command6"), i), texts[i], at,
-                             scale_, kBoldFont, colourOf(i == 0 ? kFirstPageDesign : kPageOther));
-        connect(button, &QPushButton::clicked, this, [this, i] { model_.selectPage(i); });
+        QPushButton* button = shell::addButton(
+            frame, shell::arrayName(QStringLiteral("Command6"), i), kPageTexts[i], at, scale_,
+            kBoldFont, colourOf(i == 0 ? kFirstPageDesign : kPageOther));
+        connect(button, &QPushButton::clicked, this, [this, i] { selectPage(i); });
         pageButtons_[i] = button;
     }
     pageLabel_ =
@@ -202,10 +496,9 @@ void KeyboardScreen::buildLegend() {
 void KeyboardScreen::buildSystemArea() {
     QWidget* frame = shell::addFrame(this, QStringLiteral("Frame5"), QStringLiteral("系统管理区"),
                                      {12600, 5640, 2265, 3573}, scale_, kPlainFont, kScreenBack);
-    QPushButton* missed =
-        shell::addButton(frame, QStringLiteral("Command3"), QStringLiteral("未接记录"),
-                         {480, 360, 1400, 480}, scale_, kBoldFont, kButtonGrey);
-    connect(missed, &QPushButton::clicked, this,
+    missedButton_ = shell::addButton(frame, QStringLiteral("Command3"), kMissedText,
+                                     {480, 360, 1400, 480}, scale_, kBoldFont, kButtonGrey);
+    connect(missedButton_, &QPushButton::clicked, this,
             [this] { context_.screens.showScreen(shell::Screen::MissedCalls); });
 
     QPushButton* overview =
@@ -272,7 +565,8 @@ void KeyboardScreen::readSwitch() {
 }
 
 void KeyboardScreen::switchRing() {
-    if (model_.toggleRing()) context_.sound.stopSound(platform::kStopSound);
+    // The ring switch silences rings only: an alarm that is sounding goes on.
+    if (model_.toggleRing() && !alarmShown()) context_.sound.stopSound(platform::kStopSound);
 }
 
 void KeyboardScreen::showKeyColour(int key, Rgb colour) {

@@ -5,11 +5,13 @@
 
 namespace keyboard {
 
-void registerScreens(shell::ScreenRegistry& registry, shell::ConsoleContext& context) {
+void registerScreens(shell::ScreenRegistry& registry, shell::ConsoleContext& context,
+                     KeyboardServices services) {
     registry.registerScreen(shell::Screen::Keyboard,
-                            [&context] { return new KeyboardScreen(context); });
-    registry.registerScreen(shell::Screen::MissedCalls,
-                            [&context] { return new MissedCallScreen(context); });
+                            [&context, services] { return new KeyboardScreen(context, services); });
+    registry.registerScreen(shell::Screen::MissedCalls, [&context, services] {
+        return new MissedCallScreen(context, services.missedCalls);
+    });
 }
 
 }  // namespace keyboard

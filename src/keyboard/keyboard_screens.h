@@ -3,8 +3,25 @@
 
 #include "shell/console_context.h"
 
+namespace missed_calls {
+class MissedCallBook;
+}
+
 namespace keyboard {
 
-void registerScreens(shell::ScreenRegistry& registry, shell::ConsoleContext& context);
+class WaitingCallWatch;
+
+// What the keyboard screens share beyond the console context; owned by the program, and outliving
+// the screens.
+struct KeyboardServices {
+    // The missed calls kept across restarts; without it the list shows this run's calls only and
+    // cannot call back.
+    missed_calls::MissedCallBook* missedCalls = nullptr;
+    // Waiting calls; without it kb1 keeps its own with the default time.
+    WaitingCallWatch* waitingCalls = nullptr;
+};
+
+void registerScreens(shell::ScreenRegistry& registry, shell::ConsoleContext& context,
+                     KeyboardServices services = {});
 
 }  // namespace keyboard

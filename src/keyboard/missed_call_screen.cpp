@@ -1,39 +1,67 @@
 #include "missed_call_screen.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
+#include <QWheelEvent>
+
+#include "keyboard_screen.h"
+#include "link/frames.h"
 
 namespace keyboard {
 
 namespace {
 
-constexpr std::array<int, switchlink::kMissedCallCapacity> kEntryTops = {
-    0,    329,  658,  987,  1316, 1645, 1974, 2303, 2632, 2961, 3290, 3619,
-    3948, 4277, 4606, 4935, 5264, 5593, 5922, 6251, 6580, 6909, 7238, 7560};
+constexpr int kRows = switchlink::kMissedCallCapacity;
+constexpr std::array<int, kRows> kEntryTops = {0,    329,  658,  987,  1316, 1645, 1974, 2303,
+                                               2632, 2961, 3290, 3619, 3948, 4277, 4606, 4935,
+                                               5264, 5593, 5922, 6251, 6580, 6909, 7238, 7560};
 
 const QColor kListBack(0x808080);
+const shell::FontSpec kNoteFont{shell::kSongTi, 9, true};
+constexpr int kWheelRows = 3;
+
+// Restyling is costly; only a changed entry is restyled.
+void showColours(QLabel* label, const QColor& back, const QColor& fore) {
+    if (shell::backColour(label) == back && shell::foreColour(label) == fore) return;
+    shell::setLook(label, {back, fore, true, Qt::AlignLeft | Qt::AlignVCenter});
+}
 
 }  // namespace
 
-MissedCallScreen::MissedCallScreen(shell::ConsoleContext& context, QWidget* parent)
-    : QWidget(parent), context_(context) {
+MissedCallScreen::MissedCallScreen(shell::ConsoleContext& context,
+                                   missed_calls::MissedCallBook* book, QWidget* parent)
+    : QWidget(parent), context_(context), book_(book) {
     const shell::Scale scale = context.scale();
     shell::setUpScreen(this, shell::Screen::MissedCalls, QString(), scale, shell::FontSpec{},
                        kListBack, {0, 0, 4470, 8655});
+    setAccessibleName(QStringLiteral("未接记录"));
+    // Keys reach the list only when asked for (F8 or a click); a new missed call shows the list
+    // without taking the focus from the quick entry.
+    setFocusPolicy(Qt::ClickFocus);
 
     const QPalette system = QApplication::palette();
     const shell::Look entryLook{system.color(QPalette::Base), system.color(QPalette::Text), true,
                                 Qt::AlignLeft | Qt::AlignVCenter};
     const shell::FontSpec entryFont{shell::kSongTi, 12, true};
-    for (int i = 0; i < switchlink::kMissedCallCapacity; ++i) {
+    for (int i = 0; i < kRows; ++i) {
         QLabel* entry =
             shell::addLabel(this, shell::arrayName(QStringLiteral("zhujiao"), i), QString(),
                             {132, kEntryTops[i], 4207, 342}, scale, entryFont, entryLook);
         entry->setCursor(Qt::CrossCursor);
-        entries_[i] = entry;
+        entry->installEventFilter(this);
+        labels_[i] = entry;
     }
+
+    more_ = shell::addLabel(this, QStringLiteral("MoreEntries"), QString(), {132, 8160, 1500, 342},
+                            scale, kNoteFont,
+                            {kListBack, QColor(0xFFFFFF), false, Qt::AlignLeft | Qt::AlignVCenter});
+    note_ = shell::addLabel(this, QStringLiteral("MissedCallNote"), QString(),
+                            {3060, 8160, 1380, 342}, scale, kNoteFont,
+                            {QColor(0xFFFFFF), QColor(0xFF0000), false, Qt::AlignCenter});
+    note_->hide();
 
     QPushButton* hide =
         shell::addButton(this, QStringLiteral("Command1"), QStringLiteral("隐藏"),
@@ -43,15 +71,178 @@ MissedCallScreen::MissedCallScreen(shell::ConsoleContext& context, QWidget* pare
     refresh();
 }
 
+QVector<missed_calls::MissedCall> MissedCallScreen::entries() const {
+    if (book_) return book_->entries();
+    QVector<missed_calls::MissedCall> calls;
+    for (int i = 0; i < context_.state.missedCount && i < kRows; ++i)
+        calls.push_back({context_.state.missedCalls[i], -1, {}, {}});
+    return calls;
+}
+
 void MissedCallScreen::refresh() {
-    for (int i = 0; i < switchlink::kMissedCallCapacity; ++i) {
-        shell::setCaption(entries_[i], context_.state.missedCalls[i]);
+    const QVector<missed_calls::MissedCall> calls = entries();
+    const int count = static_cast<int>(calls.size());
+    // New entries arrive at the bottom: a view that showed the newest keeps showing the newest.
+    const bool atBottom = first_ + kRows >= shownCount_;
+    if (atBottom || first_ > qMax(0, count - kRows)) first_ = qMax(0, count - kRows);
+    shownCount_ = count;
+    if (selected_ >= count) selected_ = count - 1;
+
+    const QPalette system = QApplication::palette();
+    for (int row = 0; row < kRows; ++row) {
+        QLabel* label = labels_[row];
+        const int index = first_ + row;
+        if (index >= count) {
+            shell::setCaption(label, QString());
+            showColours(label, system.color(QPalette::Base), system.color(QPalette::Text));
+            label->setToolTip({});
+            continue;
+        }
+        const missed_calls::MissedCall& call = calls[index];
+        QString text = call.text;
+        if (call.handled())
+            text += kHandledSuffix.arg(call.handledAt.toString(QStringLiteral("hh:mm")));
+        shell::setCaption(label, text);
+        label->setToolTip(text);
+        const bool chosen = index == selected_;
+        const QColor back =
+            chosen ? system.color(QPalette::Highlight) : system.color(QPalette::Base);
+        QColor fore =
+            chosen ? system.color(QPalette::HighlightedText) : system.color(QPalette::Text);
+        if (call.handled()) fore = kHandledColour;
+        showColours(label, back, fore);
     }
+    QStringList more;
+    if (first_ > 0) more << kOlderText.arg(first_);
+    if (first_ + kRows < count) more << kNewerText.arg(count - first_ - kRows);
+    shell::setCaption(more_, more.join(QLatin1Char(' ')));
+    if (book_) shownRevision_ = book_->revision();
+}
+
+void MissedCallScreen::select(int entry) {
+    const int count = static_cast<int>(entries().size());
+    if (count == 0) return;
+    selected_ = qBound(0, entry, count - 1);
+    if (selected_ < first_) first_ = selected_;
+    if (selected_ >= first_ + kRows) first_ = selected_ - kRows + 1;
+    showNote({});
+    refresh();
+}
+
+void MissedCallScreen::scrollTo(int first) {
+    const int count = static_cast<int>(entries().size());
+    first_ = qBound(0, first, qMax(0, count - kRows));
+    refresh();
+}
+
+void MissedCallScreen::showNote(const QString& text) {
+    shell::setCaption(note_, text);
+    note_->setVisible(!text.isEmpty());
+}
+
+bool MissedCallScreen::callBack(int entry) {
+    if (!book_ || entry < 0 || entry >= book_->entries().size()) return false;
+    const int port = book_->entries()[entry].port;
+    if (port < 0) return false;
+    // Marking the call returned is only true when the key press can reach the switch.
+    if (!linkUp(context_)) {
+        showNote(kLinkDownText);
+        return false;
+    }
+    context_.link.send(switchlink::keyPressFrame(context_.state.keyboardNo, port));
+    book_->markHandled(entry, context_.clock.now());
+    showNote({});
+    refresh();
+    return true;
 }
 
 void MissedCallScreen::showEvent(QShowEvent* event) {
     refresh();
     QWidget::showEvent(event);
+}
+
+void MissedCallScreen::focusInEvent(QFocusEvent* event) {
+    // Asked for with a key or a click, the list keeps the focus; shown by a new missed call or by
+    // its window being activated, it hands the focus back to the quick entry.
+    const Qt::FocusReason reason = event->reason();
+    setProperty(KeyboardScreen::kKeepsFocusProperty,
+                reason == Qt::ShortcutFocusReason || reason == Qt::MouseFocusReason ||
+                    reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason);
+    QWidget::focusInEvent(event);
+}
+
+void MissedCallScreen::hideEvent(QHideEvent* event) {
+    setProperty(KeyboardScreen::kKeepsFocusProperty, false);
+    showNote({});
+    QWidget::hideEvent(event);
+}
+
+void MissedCallScreen::keyPressEvent(QKeyEvent* event) {
+    const int count = static_cast<int>(entries().size());
+    // Without a selection the first key picks the newest entry.
+    const int current = selected_ >= 0 ? selected_ : count;
+    switch (event->key()) {
+        case Qt::Key_Up:
+            select(current - 1);
+            return;
+        case Qt::Key_Down:
+            select(selected_ >= 0 ? current + 1 : count - 1);
+            return;
+        case Qt::Key_PageUp:
+            select(current - kRows);
+            return;
+        case Qt::Key_PageDown:
+            select(current + kRows);
+            return;
+        case Qt::Key_Home:
+            select(0);
+            return;
+        case Qt::Key_End:
+            select(count - 1);
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (selected_ >= 0) callBack(selected_);
+            return;
+        case Qt::Key_Escape:
+            context_.screens.hideScreen(shell::Screen::MissedCalls);
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}
+
+bool MissedCallScreen::event(QEvent* event) {
+    // Paging keys belong to the list while it has the focus, not to the keyboard's page keys.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void MissedCallScreen::wheelEvent(QWheelEvent* event) {
+    const int steps = event->angleDelta().y() / 120;
+    if (steps != 0) scrollTo(first_ - steps * kWheelRows);
+    event->accept();
+}
+
+bool MissedCallScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::MouseButtonPress) {
+        for (int row = 0; row < kRows; ++row) {
+            if (labels_[row] != watched) continue;
+            const int index = first_ + row;
+            if (index >= entries().size()) break;
+            select(index);
+            setFocus(Qt::MouseFocusReason);
+            if (event->type() == QEvent::MouseButtonDblClick) callBack(index);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace keyboard

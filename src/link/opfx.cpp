@@ -206,11 +206,11 @@ void Opfx::portStateChange(const std::uint8_t* f) {
     state_.portState[p] = s;
     QString& caller = state_.portRingingCaller[p];
     if (caller.isEmpty() || s == 4) return;
-    if (s == 0) addMissedCall(caller);
+    if (s == 0) addMissedCall(p, caller);
     caller.clear();  // answered (any state but 0 and 4) or rang out
 }
 
-void Opfx::addMissedCall(const QString& text) {
+void Opfx::addMissedCall(int port, const QString& text) {
     auto& list = state_.missedCalls;
     if (state_.missedCount >= kMissedCallCapacity) {
         std::rotate(list.begin(), list.begin() + 1, list.end());
@@ -218,6 +218,7 @@ void Opfx::addMissedCall(const QString& text) {
     } else {
         list[state_.missedCount++] = text;
     }
+    effects_.missedCallRecorded(port, text);
     effects_.missedCallAdded();
 }
 

@@ -8,6 +8,10 @@ void ConsoleEffects::missedCallAdded() {
     if (presentMissedCalls_) presentMissedCalls_();
 }
 
+void ConsoleEffects::missedCallRecorded(int port, const QString& text) {
+    if (recordMissedCall_) recordMissedCall_(port, text);
+}
+
 void ConsoleEffects::numberingDigitsReceived(int tenThousands, int thousands, int hundreds) {
     settings_.writeNumberingDigits(tenThousands, thousands, hundreds);
 }

@@ -23,8 +23,14 @@ class ConsoleEffects final : public switchlink::OpfxEffects {
         presentMissedCalls_ = std::move(present);
     }
 
+    // Who keeps missed calls beyond the run (port that rang, list text).
+    void setMissedCallRecorder(std::function<void(int, const QString&)> record) {
+        recordMissedCall_ = std::move(record);
+    }
+
     void stopSound() override;
     void missedCallAdded() override;
+    void missedCallRecorded(int port, const QString& text) override;
     void numberingDigitsReceived(int tenThousands, int thousands, int hundreds) override;
     void callStartReplacesUnwrittenCall(int port) override;
 
@@ -34,6 +40,7 @@ class ConsoleEffects final : public switchlink::OpfxEffects {
     CallRecorder& recorder_;
     const platform::Clock& clock_;
     std::function<void()> presentMissedCalls_;
+    std::function<void(int, const QString&)> recordMissedCall_;
 };
 
 }  // namespace shell

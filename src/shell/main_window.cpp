@@ -270,6 +270,8 @@ QWidget* MDIForm1::loadedScreen(Screen screen) const {
     return sub ? sub->widget() : nullptr;
 }
 
+QWidget* MDIForm1::screenGround() const { return area_->viewport(); }
+
 int MDIForm1::secureRecordsForExit() {
     store::CallRecordFile& records = parts_.callRecords;
     records.retryPending();

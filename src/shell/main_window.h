@@ -76,6 +76,7 @@ class MDIForm1 final : public QMainWindow, public ScreenHost, public ScreenRegis
     void unloadScreens(std::initializer_list<Screen> screens) override;
     QWidget* loadedScreen(Screen screen) const override;
     void showExitDialog() override;
+    QWidget* screenGround() const override;
     ExitDialog* exitDialog() const { return exitDialog_; }
 
   signals:

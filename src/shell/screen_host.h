@@ -40,6 +40,10 @@ class ScreenHost {
     virtual QWidget* loadedScreen(Screen screen) const = 0;
     // Shows the exit password dialog (not modal); showing it again brings it forward.
     virtual void showExitDialog() = 0;
+    // What the screens' windows lie on, for a control that belongs to a screen but sits beside it
+    // (the quick entry in the band below the keyboard); null where screens are windows of their
+    // own.
+    virtual QWidget* screenGround() const { return nullptr; }
 };
 
 // Builds a screen's widget; the host wraps it in a child window.

@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kRingingState = 4;
 constexpr int kAlarmState = 8;
-const QString kAlarmFile = QStringLiteral("alm.wav");
 
 }  // namespace
 
@@ -108,6 +107,16 @@ void Supervision::tick(const QDateTime& now) {
     }
     updateLink();
     updateRecords(now);
+    showAlarm();
+}
+
+void Supervision::showAlarm() {
+    // Said first and beside anything else, a waiting call record or a notice included, so that no
+    // other message hides it.
+    if (!alarmShown()) return;
+    model_.warningText = model_.warningText.isEmpty()
+                             ? kAlarmShownText
+                             : kAlarmShownText + QStringLiteral("  ") + model_.warningText;
 }
 
 void Supervision::updateClock(const QDateTime& now) {
@@ -138,14 +147,29 @@ void Supervision::chooseSound() {
     const auto first = state_.callLines.begin();
     const bool alarm = std::any_of(first, first + kVisibleCallDisplayLines,
                                    [](const auto& line) { return line.colour == kCallLineRed; });
+    // The ring switch silences rings only; an alarm always sounds.
     if (alarm) {
         sound_.playLoop(kAlarmFile);
+        playing_ = kAlarmFile;
     } else if (state_.ringSwitchText == switchlink::kRingOnText) {
-        if (state_.ringNo >= 1 && state_.ringNo <= 8)
-            sound_.playLoop(ringFile(state_.ringNo));
-        else
+        if (state_.ringNo >= 1 && state_.ringNo <= 8) {
+            playing_ = ringFile(state_.ringNo);
+            sound_.playLoop(playing_);
+        } else {
             sound_.beep();
+        }
+    } else if (playing_ == kAlarmFile) {
+        // The alarm line went while rings are off: the alarm must not loop on for the other lines.
+        sound_.stopSound(platform::kStopSound);
+        playing_.clear();
     }
+}
+
+bool Supervision::alarmShown() const {
+    const auto first = state_.callLines.begin();
+    return std::any_of(first, first + kVisibleCallDisplayLines, [](const auto& line) {
+        return !line.text.isEmpty() && line.colour == kCallLineRed;
+    });
 }
 
 void Supervision::removeAnsweredLines() {
@@ -172,6 +196,7 @@ void Supervision::removeAnsweredLines() {
                                       [](const auto& line) { return line.text.isEmpty(); });
     if (allEmpty) {
         sound_.stopSound(platform::kStopSound);
+        playing_.clear();
         state_.alertPending = 0;
     } else {
         state_.alertPending = 1;

@@ -35,6 +35,8 @@ inline const QString kLinkNormalText = QStringLiteral("通信正常");
 inline const QString kLinkLostText = QStringLiteral("通信中断");
 inline const QString kRecordWriteFailedText = QStringLiteral("话单写入失败");
 inline const QString kFilesNotWritableText = QStringLiteral("数据文件无法写入");
+// Shown in red while an alarm line is on the call display.
+inline const QString kAlarmShownText = QStringLiteral("报警");
 inline const QString kNameFileDamagedText = QStringLiteral("tamsor.dat 已损坏，名称可能不对");
 inline const QString kSettingsFileDamagedText = QStringLiteral("jianhao.dat 已损坏，设置可能不对");
 inline const QString kInstallFileDamagedText =
@@ -89,6 +91,9 @@ class Supervision {
     static Rgb weekdayColour(const QDate& date);
     static QString clockText(const QDateTime& now);
     static QString ringFile(int ringNo);
+    static inline const QString kAlarmFile = QStringLiteral("alm.wav");
+    // An alarm line (red) is among the visible call-display lines.
+    bool alarmShown() const;
 
   private:
     void updateClock(const QDateTime& now);
@@ -98,6 +103,7 @@ class Supervision {
     void updateLink();
     void updateRecords(const QDateTime& now);
     void updateWarning(const QDateTime& now);
+    void showAlarm();
     QString conditionsText() const;
 
     switchlink::SwitchState& state_;
@@ -105,6 +111,8 @@ class Supervision {
     CallRecorder& recorder_;
     StatusBarModel model_;
     QString standingWarning_;
+    // The sound this tick last started, so that an alarm left looping with the ring off can end.
+    QString playing_;
     QVector<std::pair<QString, QString>> conditions_;
     struct Notice {
         QString text;

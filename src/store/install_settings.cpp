@@ -32,6 +32,12 @@ QString InstallSettings::zoneServiceCodeHash() const {
 }
 QString InstallSettings::printerPdf() const { return value(QStringLiteral("printer/pdf")); }
 
+int InstallSettings::attentionWaitSeconds() const {
+    bool ok = false;
+    const int seconds = value(QStringLiteral("attention/waitSeconds")).trimmed().toInt(&ok);
+    return ok && seconds >= 1 && seconds <= kMaxWaitSeconds ? seconds : kDefaultWaitSeconds;
+}
+
 bool InstallSettings::setServiceCodeHash(const QString& key, const QString& hash) {
     QSettings ini(path_, QSettings::IniFormat);
     ini.setValue(QStringLiteral("access/") + key, hash);

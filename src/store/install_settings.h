@@ -20,6 +20,11 @@ class InstallSettings {
     bool setServiceCodeHash(const QString& key, const QString& hash);
     // A PDF file that print-outs go to instead of the default printer; empty when not set.
     QString printerPdf() const;
+    // Seconds a call may wait on the call display before its line and key blink ([attention]
+    // waitSeconds); the default for a missing, non-numeric or out-of-range value.
+    int attentionWaitSeconds() const;
+    static constexpr int kDefaultWaitSeconds = 20;
+    static constexpr int kMaxWaitSeconds = 3600;
 
     QString path() const { return path_; }
     static inline const QString kDefaultBanner = QStringLiteral("调度控制台");

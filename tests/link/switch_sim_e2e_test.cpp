@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <functional>
 
+#include <QVector>
+
 #include "link/frame_link.h"
 #include "link/frames.h"
 #include "link/opfx.h"
@@ -115,15 +117,36 @@ TEST_F(SwitchSimLink, StdinCommandsArriveAsFramesAndAnswerOk) {
     EXPECT_EQ(state.missedCalls[0], QStringLiteral(" 01/01 09:05   8012"));
 }
 
+// The states a port went through, frame by frame: frames that arrive together are applied together.
+class PortStates final : public switchlink::LinkObserver {
+  public:
+    explicit PortStates(int port) : port_(port) {}
+    void frameReceived(const std::uint8_t* f, int length, bool known) override {
+        if (known && f[0] == switchlink::in::kPortState && length == 6 &&
+            f[1] * 100 + f[2] * 10 + f[3] == port_)
+            states.push_back(f[4]);
+    }
+    void junkDropped(int) override {}
+    void frameSent(const QByteArray&) override {}
+    void bytesOverrun(qint64) override {}
+    QVector<int> states;
+
+  private:
+    int port_;
+};
+
 TEST_F(SwitchSimLink, AnsweredCallScenarioStartsAndEndsACall) {
+    PortStates port5(5);
+    link.setObserver(&port5);
     start({QStringLiteral("--fast")});
     command("scenario answered-call 5 12 0");
     ASSERT_TRUE(runUntil(link, [&] { return !state.callStartTime[5].isEmpty(); }));
     EXPECT_EQ(state.callPartner[5], 12);
-    EXPECT_EQ(state.portState[5], 5);
+    EXPECT_TRUE(port5.states.contains(5)) << "the call was in progress";
     EXPECT_TRUE(state.portRingingCaller[5].isEmpty()) << "an answered call is not missed";
     EXPECT_TRUE(runUntil(link, [&] { return logged("ok") && state.portState[5] == 0; }));
     EXPECT_EQ(state.missedCount, 0);
+    link.setObserver(nullptr);
 }
 
 TEST_F(SwitchSimLink, IdentificationTextIsLoggedAsOneFrame) {

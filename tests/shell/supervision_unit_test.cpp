@@ -165,6 +165,41 @@ TEST_F(SupervisionTest, RingOffStartsNoRingButStillTheAlarm) {
     EXPECT_EQ(sound.calls, QStringList{"loop:alm.wav"});
 }
 
+TEST_F(SupervisionTest, AlarmLeavingWithRingOffEndsTheAlarmSoundForTheOtherLines) {
+    state.ringSwitchText = switchlink::kRingOffText;
+    queueLine(1, QStringLiteral("blue"), 4);
+    queueLine(2, QStringLiteral("red"), 8);
+    tick();
+    ASSERT_EQ(sound.calls, QStringList{"loop:alm.wav"});
+
+    state.portState[2] = 0;
+    tick();  // the alarm line goes; the blue one stays
+    tick();  // the sound choice: no ring with the ring off, and no alarm left to sound
+    EXPECT_EQ(sound.calls, (QStringList{"loop:alm.wav", "stop:STOP.WAV"}));
+    EXPECT_EQ(lineTexts().first(), QStringLiteral("blue"));
+}
+
+TEST_F(SupervisionTest, StatusBarSaysAlarmWhileAnAlarmLineIsShown) {
+    queueLine(2, QStringLiteral("red"), 8);
+    tick();
+    EXPECT_EQ(supervision.model().warningText, QStringLiteral("报警"));
+    EXPECT_TRUE(supervision.alarmShown());
+
+    supervision.setStandingWarning(shell::kFilesNotWritableText);
+    tick();
+    EXPECT_EQ(supervision.model().warningText, QStringLiteral("报警  数据文件无法写入"));
+    // A notice does not hide the alarm either.
+    supervision.notifyOnce(QStringLiteral("未接记录文件不存在，已新建"), clock.now());
+    tick();
+    EXPECT_EQ(supervision.model().warningText, QStringLiteral("报警  未接记录文件不存在，已新建"));
+    clock.advanceSeconds(shell::Supervision::kNoticeSeconds);
+
+    state.portState[2] = 0;
+    tick();
+    EXPECT_FALSE(supervision.alarmShown());
+    EXPECT_EQ(supervision.model().warningText, QStringLiteral("数据文件无法写入"));
+}
+
 TEST_F(SupervisionTest, RingNumberOutsideOneToEightGivesOneBeep) {
     for (int ringNo : {0, 9, -1}) {
         SCOPED_TRACE(ringNo);

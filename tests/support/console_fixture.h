@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 #include <QVector>
+#include <functional>
 #include <tuple>
 
 #include "fake_screen_host.h"
@@ -23,11 +24,16 @@ class RecordingEffects final : public switchlink::OpfxEffects {
     void missedCallAdded() override { ++missedCallsShown; }
     void numberingDigitsReceived(int a, int b, int c) override { digits.push_back({a, b, c}); }
     void callStartReplacesUnwrittenCall(int port) override { replacedCalls.push_back(port); }
+    void missedCallRecorded(int port, const QString& text) override {
+        if (onMissedCall) onMissedCall(port, text);
+    }
 
     int stopSounds = 0;
     int missedCallsShown = 0;
     QVector<std::tuple<int, int, int>> digits;
     QVector<int> replacedCalls;
+    // Where a test keeps missed calls beyond the run, when it does.
+    std::function<void(int, const QString&)> onMissedCall;
 };
 
 // The link's pieces, from the state to the frame link, around a serial port of the test's choice.

@@ -1,0 +1,103 @@
+// The quick entry in the real main window: where it sits, and who has the focus while the
+// dispatcher works without a mouse.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QTest>
+
+#include "keyboard/keyboard_screen.h"
+#include "keyboard/keyboard_screens.h"
+#include "keyboard/missed_call_screen.h"
+#include "missed_calls/missed_call_book.h"
+#include "shell/shell_window_fixture.h"
+#include "shell/status_strip.h"
+
+namespace keyboard {
+namespace {
+
+using shell::Screen;
+
+class QuickEntryWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        w.effects.setMissedCallRecorder(
+            [this](int port, const QString& text) { book.add(port, text, w.clock.now()); });
+        w.effects.setMissedCallPresenter([this] { w.window.showScreen(Screen::MissedCalls); });
+        book.load(w.clock.now());
+        registerScreens(w.window, context, {&book, nullptr});
+        w.window.start(QSize(1024, 768));
+        w.window.show();
+        w.window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+        QCoreApplication::processEvents();
+        kb = qobject_cast<KeyboardScreen*>(w.window.loadedScreen(Screen::Keyboard));
+        ASSERT_NE(kb, nullptr);
+        entry = kb->quickEntry()->entry();
+    }
+
+    shell_testing::ShellWindow w;
+    shell::ConsoleContext context{{w.state, w.link, w.portOpener, w.names, w.settings,
+                                   w.callRecords, w.install, w.sound, w.clock},
+                                  w.window,
+                                  w.dataDir_};
+    missed_calls::MissedCallBook book{w.dataDir_};
+    KeyboardScreen* kb = nullptr;
+    QLineEdit* entry = nullptr;
+};
+
+TEST_F(QuickEntryWindowTest, SitsInTheBlueBandBetweenTheKeyboardAndTheStatusBarWithTheFocus) {
+    QWidget* bar = kb->quickEntry();
+    const QRect inArea(bar->mapTo(w.window.clientArea(), QPoint(0, 0)), bar->size());
+    EXPECT_EQ(inArea, QRect(33, 704, 794, 32));
+    const int keyboardBottom = kb->mapTo(w.window.clientArea(), QPoint(0, kb->height())).y();
+    EXPECT_GE(inArea.top(), keyboardBottom);
+    EXPECT_LE(inArea.bottom(), w.window.clientArea()->height());
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), entry);
+}
+
+TEST_F(QuickEntryWindowTest, MissedCallListArrivesWithoutTakingTheFocusAndF8HandsItOver) {
+    QTest::keyClicks(entry, QStringLiteral("80"));
+    // A call rings out unanswered on port 3 while the dispatcher types.
+    w.state.callDisplayKeyboard = 1;
+    w.fakePort()->feed(QByteArray::fromHex("FA8100000308FF"));
+    w.fakePort()->feed(QByteArray::fromHex("F900000300FF"));
+    w.window.linkTick();
+    w.window.linkTick();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(book.entries().size(), 1);
+    QWidget* list = w.window.loadedScreen(Screen::MissedCalls);
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), entry);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12"));
+    EXPECT_EQ(entry->text(), QStringLiteral("8012"));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(static_cast<MissedCallScreen*>(list)->selectedEntry(), 0);
+    QTest::keyClick(list, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), entry);
+}
+
+TEST_F(QuickEntryWindowTest, TheBarGoesWithTheKeyboardAndComesBackWithIt) {
+    QPointer<QWidget> bar = kb->quickEntry();
+    QTest::keyClick(entry, Qt::Key_F11);  // system management unloads the keyboard
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(bar.isNull());
+
+    auto* again = qobject_cast<KeyboardScreen*>(w.window.showScreen(Screen::Keyboard));
+    ASSERT_NE(again, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(again->quickEntry()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), again->quickEntry()->entry());
+}
+
+}  // namespace
+}  // namespace keyboard
