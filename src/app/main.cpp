@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "journal/console_watch.h"
+#include "journal/journal.h"
+#include "journal/journal_screen.h"
 #include "keyboard/keyboard_screens.h"
 #include "keyboard/waiting_calls.h"
 #include "link/frame_link.h"
@@ -19,6 +22,8 @@
 #include "management/management_screens.h"
 #include "management/service_codes.h"
 #include "missed_calls/missed_call_book.h"
+#include "monitor/line_monitor_screen.h"
+#include "monitor/line_recorder.h"
 #include "platform/clock.h"
 #include "platform/qt_serial_port.h"
 #include "platform/qt_sound_player.h"
@@ -76,6 +81,12 @@ void reportLocations(const QString& dataDir, const platform::FileLookup& files,
     std::fflush(stderr);
 }
 
+// The status bar's standing message while journal.db cannot be used.
+void showJournalState(shell::Supervision& supervision, bool available) {
+    supervision.setCondition(QStringLiteral("journal"),
+                             available ? QString() : QStringLiteral("事件记录不可用"));
+}
+
 void reportReadyWhenShown(const QElapsedTimer& sinceStart) {
     if (qEnvironmentVariableIsEmpty("CONSOLE_READY_REPORT")) return;
     // Queued behind the first paint of the keyboard.
@@ -110,6 +121,11 @@ int runConsole(int argc, char** argv, const startup::CommandLine& line,
     switchlink::Opfx opfx(state, clock, effects);
     switchlink::FrameLink link(port, opfx);
     switchlink::PortOpener portOpener(port, install);
+    journal::Journal eventJournal(journal::JournalOptions::fromConsoleIni(dataDir));
+    eventJournal.start();
+    journal::ConsoleWatch watch(state, names, callRecords, eventJournal);
+    monitor::LineRecorder lineRecorder(state, clock);
+    link.setObserver(&lineRecorder);
 
     auto window = std::make_unique<shell::MDIForm1>(shell::MainWindowParts{
         {state, link, portOpener, names, settings, callRecords, install, sound, clock},
@@ -124,10 +140,10 @@ int runConsole(int argc, char** argv, const startup::CommandLine& line,
                                 }});
     effects.setMissedCallPresenter(
         [w = window.get()] { w->showScreen(shell::Screen::MissedCalls); });
-    shell::ConsoleContext context{
-        {state, link, portOpener, names, settings, callRecords, install, sound, clock},
-        *window,
-        dataDir};
+    shell::ConsoleContext context{{state, link, portOpener, names, settings, callRecords, install,
+                                   sound, clock, eventJournal},
+                                  *window,
+                                  dataDir};
     missed_calls::MissedCallBook missedCalls(dataDir);
     const missed_calls::LoadResult missedLoad = missedCalls.load(clock.now());
     effects.setMissedCallRecorder([&](int port, const QString& text) {
@@ -139,13 +155,43 @@ int runConsole(int argc, char** argv, const startup::CommandLine& line,
     management::registerScreens(*window, context);
     ports::registerScreens(*window, context);
     records::registerScreens(*window, context);
+    journal::registerJournalScreen(*window, context, eventJournal);
+    monitor::registerLineMonitorScreen(*window, context, lineRecorder);
 
     window->start(app.primaryScreen()->geometry().size());
+    const auto linkAlive = [&supervision] {
+        return supervision.model().linkText == shell::kLinkNormalText;
+    };
+    watch.begin(linkAlive(), port.isOpen());
+    QObject::connect(window.get(), &shell::MDIForm1::supervised, window.get(),
+                     [&](const QDateTime& now) {
+                         watch.tick(now, linkAlive(), port.isOpen());
+                         lineRecorder.linkTick(linkAlive());
+                     });
+    QObject::connect(&link, &switchlink::FrameLink::frameSent, &eventJournal,
+                     [&](const QByteArray& frame) { watch.frameSent(frame, clock.now()); });
+    QObject::connect(&eventJournal, &journal::Journal::availabilityChanged, &eventJournal,
+                     [&](bool available) { showJournalState(supervision, available); });
+    if (!eventJournal.available()) showJournalState(supervision, false);
+    QObject::connect(window.get(), &shell::MDIForm1::exitRefused, &eventJournal, [&] {
+        // What was typed is never journaled.
+        eventJournal.record({clock.now(),
+                             journal::EventKind::ExitRefused,
+                             journal::kNoPort,
+                             {},
+                             {},
+                             QStringLiteral("退出密码错误")});
+    });
     supervision.notifyOnce(missed_calls::loadMessage(missedLoad, missedCalls), clock.now());
     reportLocations(dataDir, files, state.portStatusText);
     window->showMaximized();
     reportReadyWhenShown(sinceStart);
     const int code = app.exec();
+    // Only the exit dialog ends the event loop.
+    const journal::JournalEvent exitEvent{
+        clock.now(), journal::EventKind::Exit,  journal::kNoPort, {},
+        {},          QStringLiteral("系统退出")};
+    eventJournal.record(exitEvent);
     // The screens hold the context; they go before it does.
     window.reset();
     return code;

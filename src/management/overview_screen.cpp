@@ -267,7 +267,10 @@ void OverviewScreen::checkEntry() {
     const ServiceCodeHashes codes{context_.install.identServiceCodeHash(),
                                   context_.install.zoneServiceCodeHash()};
     shell::ScreenHost& screens = context_.screens;
-    switch (checkAccess(entry_->text(), context_.state.info.switchPassword, codes)) {
+    const AccessOutcome outcome =
+        checkAccess(entry_->text(), context_.state.info.switchPassword, codes);
+    journalAccess(outcome);
+    switch (outcome) {
         case AccessOutcome::SettingsHub:
             screens.unloadScreens({shell::Screen::Overview});
             screens.showScreen(shell::Screen::SettingsHub);
@@ -286,6 +289,26 @@ void OverviewScreen::checkEntry() {
             entry_->setText(kWrongPassword);
             return;
     }
+}
+
+void OverviewScreen::journalAccess(AccessOutcome outcome) {
+    // What was typed is never journaled, only which door it opened.
+    const auto door = [outcome] {
+        switch (outcome) {
+            case AccessOutcome::SettingsHub:
+                return QStringLiteral("系统管理");
+            case AccessOutcome::IdentPanel:
+                return QStringLiteral("识别文本");
+            case AccessOutcome::ZoneEditor:
+                return QStringLiteral("区号设置");
+            case AccessOutcome::Refused:
+                break;
+        }
+        return QStringLiteral("密码错误");
+    }();
+    const auto kind = outcome == AccessOutcome::Refused ? journal::EventKind::AccessRefused
+                                                        : journal::EventKind::AccessGranted;
+    context_.events.record({context_.clock.now(), kind, journal::kNoPort, {}, {}, door});
 }
 
 void OverviewScreen::leave() {

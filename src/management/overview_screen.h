@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "access_check.h"
 #include "shell/console_context.h"
 
 class QLabel;
@@ -34,6 +35,7 @@ class OverviewScreen final : public QWidget {
     void appendDigit(int digit);
     void removeLastCharacter();
     void checkEntry();
+    void journalAccess(AccessOutcome outcome);
     void leave();
     void buildBackupButtons();
     // The backup buttons ask for the same password as the way into system management.

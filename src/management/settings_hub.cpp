@@ -25,6 +25,7 @@ const FontSpec kScreenFont{shell::kSongTi, 10.5};
 const FontSpec kRowFont{shell::kSongTi, 12};
 
 constexpr int kRowTop = 1560;
+constexpr int kMaintenanceTop = 7440;  // below the prefix panel, the lowest of the panels
 constexpr int kRowButtonWidth = 1386;
 constexpr int kRowButtonHeight = 596;
 constexpr int kIdentMaxCharacters = 30;
@@ -105,6 +106,18 @@ void SettingsHub::buildButtonRow() {
         auto* button = shell::addButton(
             this, QString::fromLatin1(b.name), QString::fromUtf8(b.text),
             {b.left, kRowTop, kRowButtonWidth, kRowButtonHeight}, scale, kRowFont, kRowButtonBack);
+        connect(button, &QPushButton::clicked, this, b.action);
+    }
+    // Maintenance screens, in the free band under the panels, in the look of the row above.
+    const std::array<RowButton, 2> maintenance = {{
+        {"CommandJournal", "事件记录", 5449, [this] { openEditor(Screen::Journal); }},
+        {"CommandLineMonitor", "线路监视", 8569, [this] { openEditor(Screen::LineMonitor); }},
+    }};
+    for (const RowButton& b : maintenance) {
+        auto* button =
+            shell::addButton(this, QString::fromLatin1(b.name), QString::fromUtf8(b.text),
+                             {b.left, kMaintenanceTop, kRowButtonWidth, kRowButtonHeight}, scale,
+                             kRowFont, kRowButtonBack);
         connect(button, &QPushButton::clicked, this, b.action);
     }
 }
@@ -205,8 +218,8 @@ void SettingsHub::sendIdentText() {
 
 void SettingsHub::leave() {
     context_.screens.unloadScreens({Screen::Overview, Screen::ExtensionTest, Screen::CallRecords,
-                                    Screen::SettingsHub, Screen::CategoryEditor,
-                                    Screen::NameEditor});
+                                    Screen::SettingsHub, Screen::CategoryEditor, Screen::NameEditor,
+                                    Screen::Journal, Screen::LineMonitor});
     context_.screens.showScreen(Screen::Keyboard);
 }
 

@@ -199,6 +199,16 @@ void CallRecordScreen::backToSettings() {
     screens.showScreen(shell::Screen::SettingsHub);
 }
 
+void CallRecordScreen::journalRecords(journal::EventKind kind, const QueryConditions& conditions,
+                                      int count) {
+    QString detail =
+        conditions.year.isEmpty() ? QStringLiteral("全部") : conditions.year + QStringLiteral("年");
+    if (!conditions.month.isEmpty()) detail += conditions.month + QStringLiteral("月");
+    if (!conditions.calling.isEmpty()) detail += QStringLiteral(" 主叫 ") + conditions.calling;
+    detail += QStringLiteral(" %1条").arg(count);
+    context_.events.record({context_.clock.now(), kind, journal::kNoPort, {}, {}, detail});
+}
+
 void CallRecordScreen::showList(const QString& text) {
     ++listGeneration_;
     if (text.size() <= kListChunkCharacters) {
@@ -238,6 +248,7 @@ void CallRecordScreen::runQuery(ConditionDialog* dialog) {
     const QueryResult result = queryList(context_.callRecords.readAll(), conditions);
     showList(result.listText);
     setSummary(querySummary(conditions, result.found));
+    journalRecords(journal::EventKind::RecordsViewed, conditions, result.found);
     dialog->close();
 }
 
@@ -249,6 +260,7 @@ struct PrintOutcome {
     bool nothingToPrint = false;
     QString listText;
     QString caption;
+    int printed = 0;
 };
 
 }  // namespace
@@ -290,9 +302,10 @@ void CallRecordScreen::runPrint(ConditionDialog* dialog) {
                 QFile::remove(pdf);
             outcome.listText = run.listText;
             outcome.caption = run.caption;
+            outcome.printed = run.printed;
             return outcome;
         },
-        [this](const PrintOutcome& outcome) {
+        [this, conditions](const PrintOutcome& outcome) {
             if (outcome.nothingToPrint) return;
             if (outcome.status == platform::PrintStatus::Cancelled) {
                 tools_.prompter->inform(kPrintTitle, QStringLiteral("打印已取消。"));
@@ -305,6 +318,7 @@ void CallRecordScreen::runPrint(ConditionDialog* dialog) {
             }
             showList(outcome.listText);
             setSummary(outcome.caption);
+            journalRecords(journal::EventKind::RecordsPrinted, conditions, outcome.printed);
         });
 }
 
@@ -348,6 +362,7 @@ void CallRecordScreen::runDeletion(ConditionDialog* dialog) {
                                 QStringLiteral("删除失败，话单文件没有改动，没有删除任何记录。"));
         return;
     }
+    journalRecords(journal::EventKind::RecordsDeleted, conditions, result.deleted);
     setSummary(QStringLiteral("已删除"));
     showList(QString());
 }

@@ -54,6 +54,7 @@ class CallRecordScreen final : public QWidget {
     void runQuery(ConditionDialog* dialog);
     void runPrint(ConditionDialog* dialog);
     void runDeletion(ConditionDialog* dialog);
+    void journalRecords(journal::EventKind kind, const QueryConditions& conditions, int count);
     void showList(const QString& text);
     void appendListFrom(const QString& text, qsizetype from, quint64 generation);
     void setSummary(const QString& caption);

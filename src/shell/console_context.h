@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "design.h"
+#include "journal/event_sink.h"
 #include "link/frame_link.h"
 #include "link/port_opener.h"
 #include "link/switch_state.h"
@@ -28,6 +29,8 @@ struct ConsoleServices {
     store::InstallSettings& install;
     platform::SoundPlayer& sound;
     const platform::Clock& clock;
+    // Where operator actions are journaled; forgets them unless the program passes a journal.
+    journal::EventSink& events = journal::noEvents();
 };
 
 struct ConsoleContext : ConsoleServices {

@@ -100,7 +100,10 @@ bool ExitDialog::entryIsRight(const QString& entry) {
 void ExitDialog::confirm() {
     const bool right = entryIsRight(entry_->text());
     entry_->clear();
-    if (right) endWhenRecordsAreSafe();
+    if (right)
+        endWhenRecordsAreSafe();
+    else
+        emit refused();
 }
 
 void ExitDialog::endWhenRecordsAreSafe() {

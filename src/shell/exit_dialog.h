@@ -57,6 +57,10 @@ class ExitDialog final : public QDialog {
     static QString unsavedRecordsText(int count);
     static inline const QString kSaveFailedText = QStringLiteral("另存失败，请换一个位置");
 
+  signals:
+    // An entry that does not end the program.
+    void refused();
+
   protected:
     void showEvent(QShowEvent* event) override;
 

@@ -187,8 +187,10 @@ void MDIForm1::wakeLinkTimer() {
 
 void MDIForm1::supervisionTick() {
     showStandingConditions();
-    parts_.supervision.tick(parts_.clock.now());
+    const QDateTime now = parts_.clock.now();
+    parts_.supervision.tick(now);
     strip_->mirror(parts_.supervision.model());
+    emit supervised(now);
 }
 
 void MDIForm1::closeEvent(QCloseEvent* event) { event->ignore(); }
@@ -306,6 +308,7 @@ void MDIForm1::showExitDialog() {
                                                 store::StoreStatus::Ok;
                                      },
                                      parts_.dataDir});
+        connect(exitDialog_, &ExitDialog::refused, this, &MDIForm1::exitRefused);
     }
     exitDialog_->show();
     exitDialog_->raise();

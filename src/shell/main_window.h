@@ -82,6 +82,12 @@ class MDIForm1 final : public QMainWindow, public ScreenHost, public ScreenRegis
     QWidget* screenGround() const override;
     ExitDialog* exitDialog() const { return exitDialog_; }
 
+  signals:
+    // After each supervision tick, with the time it ran for.
+    void supervised(const QDateTime& now);
+    // The exit dialog turned an entry away.
+    void exitRefused();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

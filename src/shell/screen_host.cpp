@@ -22,6 +22,10 @@ QString screenName(Screen screen) {
             return QStringLiteral("fomf4");
         case Screen::CallRecords:
             return QStringLiteral("fomf6");
+        case Screen::Journal:
+            return QStringLiteral("journalScreen");
+        case Screen::LineMonitor:
+            return QStringLiteral("lineMonitorScreen");
     }
     return {};
 }

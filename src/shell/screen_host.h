@@ -19,6 +19,8 @@ enum class Screen {
     ZoneEditor,      // fomf1
     ExtensionTest,   // fomf4
     CallRecords,     // fomf6
+    Journal,         // journalScreen, the event journal
+    LineMonitor,     // lineMonitorScreen
 };
 
 // The form name of a screen ("kb1", "fomf3", ...), also its objectName.

@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSerialPort>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
@@ -499,6 +500,16 @@ TEST_F(ExitDialogTest, AnythingElseOnlyEmptiesTheBox) {
         EXPECT_TRUE(dialog->isVisible());
     }
     EXPECT_EQ(ends, 0);
+}
+
+TEST_F(ExitDialogTest, WrongEntriesAreReportedAsRefusalsAndTheRightOneIsNot) {
+    QSignalSpy refused(&w.window, &shell::MDIForm1::exitRefused);
+    enter(QStringLiteral("12345"));
+    enter(QStringLiteral("999999"));
+    EXPECT_EQ(refused.size(), 2);
+    enter(QStringLiteral("012345"));
+    EXPECT_EQ(refused.size(), 2);
+    EXPECT_EQ(ends, 1);
 }
 
 TEST_F(ExitDialogTest, PasswordIsReadAtEachTry) {

@@ -5,15 +5,26 @@
 #include <QDir>
 #include <QPixmap>
 #include <QStringList>
+#include <QThread>
 #include <QWidget>
 #include <cstdio>
 
+#include "journal/journal_screen.h"
 #include "keyboard/keyboard_screens.h"
 #include "management/management_screens.h"
+#include "monitor/line_monitor_screen.h"
 #include "ports/ports_screens.h"
 #include "records/records_screens.h"
 #include "support/console_fixture.h"
 #include "support/read_switch.h"
+
+namespace {
+
+QString portNumber(const switchlink::SwitchState& state, int port) {
+    return state.portNumberText[port];
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -43,18 +54,63 @@ int main(int argc, char** argv) {
     management::registerScreens(console.screens, console.context);
     ports::registerScreens(console.screens, console.context);
     records::registerScreens(console.screens, console.context);
+    // The journal and the line monitor, with a few events and frames of a morning.
+    journal::JournalOptions journalOptions;
+    journalOptions.dataDir = console.dir.path();
+    journal::Journal eventJournal(journalOptions);
+    eventJournal.start();
+    const QDateTime now = console.clock.now();
+    eventJournal.record({now.addSecs(-3600),
+                         journal::EventKind::LinkLost,
+                         journal::kNoPort,
+                         {},
+                         {},
+                         QStringLiteral("通信中断")});
+    eventJournal.record({now.addSecs(-3590),
+                         journal::EventKind::LinkRestored,
+                         journal::kNoPort,
+                         {},
+                         {},
+                         QStringLiteral("通信恢复，中断 10 秒")});
+    eventJournal.record({now.addSecs(-60), journal::EventKind::CallShown, 0,
+                         portNumber(console.state, 0), QStringLiteral("调度室"),
+                         QStringLiteral("来电 80000 调度室")});
+    eventJournal.record({now.addSecs(-30), journal::EventKind::CallMissed, 0,
+                         portNumber(console.state, 0), QStringLiteral("调度室"),
+                         QStringLiteral("01/01 09:04   80000 调度室")});
+    journal::registerJournalScreen(console.screens, console.context, eventJournal);
+    monitor::LineRecorder lineRecorder(console.state, console.clock);
+    monitor::registerLineMonitorScreen(console.screens, console.context, lineRecorder);
 
     using shell::Screen;
-    for (Screen screen : {Screen::Keyboard, Screen::MissedCalls, Screen::Overview,
-                          Screen::SettingsHub, Screen::CategoryEditor, Screen::NameEditor,
-                          Screen::ZoneEditor, Screen::ExtensionTest, Screen::CallRecords}) {
+    for (Screen screen :
+         {Screen::Keyboard, Screen::MissedCalls, Screen::Overview, Screen::SettingsHub,
+          Screen::CategoryEditor, Screen::NameEditor, Screen::ZoneEditor, Screen::ExtensionTest,
+          Screen::CallRecords, Screen::Journal, Screen::LineMonitor}) {
         QWidget* widget = console.screens.showScreen(screen);
         if (!widget) continue;
-        app.processEvents();
+        if (screen == Screen::LineMonitor) {
+            for (const char* hex :
+                 {"FD 00 00 00 00 FF", "F9 00 00 00 05 FF", "FA 01 00 00 00 55 45 FF"}) {
+                const QByteArray f = QByteArray::fromHex(QByteArray(hex).replace(' ', ""));
+                lineRecorder.frameReceived(reinterpret_cast<const std::uint8_t*>(f.constData()),
+                                           static_cast<int>(f.size()), true);
+            }
+            lineRecorder.junkDropped(2);
+            static_cast<monitor::LineMonitorScreen*>(widget)->refreshView();
+        }
+        // The journal screen's rows come from its worker.
+        for (int i = 0; i < 20; ++i) {
+            app.processEvents();
+            QThread::msleep(10);
+        }
         const QString file =
             QDir(outDir).filePath(shell::screenName(screen) + QStringLiteral(".png"));
         widget->grab().save(file);
         std::printf("%s\n", qPrintable(file));
     }
+    // The two screens hold the journal and the recorder, which go before the console does.
+    for (Screen screen : {Screen::Journal, Screen::LineMonitor})
+        delete console.screens.loadedScreen(screen);
     return 0;
 }

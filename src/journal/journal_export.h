@@ -1,0 +1,33 @@
+// The journal's rows as a CSV file for spreadsheet programs: UTF-8 with a byte-order mark, or GBK
+// for older tools.
+#pragma once
+
+#include <QByteArray>
+#include <QMetaType>
+#include <QString>
+#include <QVector>
+
+#include "event_sink.h"
+
+namespace journal {
+
+enum class CsvEncoding { Utf8WithBom, Gbk };
+
+enum class ExportResult { Ok, CannotWrite, JournalUnavailable };
+
+// The whole file's bytes: a header row, then one row per event in the given order.
+QByteArray journalCsv(const QVector<JournalEvent>& rows, CsvEncoding encoding);
+
+// Written to a temporary file beside `path` and renamed into place only once complete, so a
+// full disk or an unwritable folder never leaves a half file under the chosen name.
+ExportResult exportJournalCsv(const QVector<JournalEvent>& rows, const QString& path,
+                              CsvEncoding encoding);
+
+// "yyyy-MM-dd hh:mm:ss", the time as the journal shows it.
+QString journalTimeText(const QDateTime& time);
+// The port column: number text and name when known, else the port index; empty without a port.
+QString journalPortText(const JournalEvent& event);
+
+}  // namespace journal
+
+Q_DECLARE_METATYPE(journal::ExportResult)

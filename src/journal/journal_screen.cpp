@@ -1,0 +1,262 @@
+#include "journal_screen.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <limits>
+
+#include "shell/design.h"
+
+namespace journal {
+
+namespace {
+
+using shell::FontSpec;
+using shell::Look;
+using shell::Twips;
+
+const QColor kScreenBack{0x0F, 0x5A, 0x9F};
+const QColor kButtonBack{0xC0, 0xC0, 0xC0};
+const QColor kWhite{0xFF, 0xFF, 0xFF};
+const FontSpec kScreenFont{shell::kSongTi, 10.5};
+const FontSpec kButtonFont{shell::kSongTi, 12};
+
+constexpr int kFilterTop = 1200;
+constexpr int kFilterHeight = 375;
+
+QString chooseWithDialog(QWidget* parent, const QString& suggested) {
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("导出事件记录"), suggested,
+                                        QStringLiteral("CSV 文件 (*.csv)"));
+}
+
+void nameControl(QWidget* widget, const QString& name, const QString& accessible) {
+    widget->setObjectName(name);
+    widget->setAccessibleName(accessible);
+}
+
+}  // namespace
+
+std::pair<QDateTime, QDateTime> rangeBounds(TimeRange range, const QDateTime& now,
+                                            const QDate& chosenFrom, const QDate& chosenTo) {
+    const QDate today = now.date();
+    switch (range) {
+        case TimeRange::Today:
+            return {today.startOfDay(), today.addDays(1).startOfDay()};
+        case TimeRange::Yesterday:
+            return {today.addDays(-1).startOfDay(), today.startOfDay()};
+        case TimeRange::LastSevenDays:
+            return {today.addDays(-6).startOfDay(), today.addDays(1).startOfDay()};
+        case TimeRange::Chosen:
+            break;
+    }
+    const QDate first = std::min(chosenFrom, chosenTo);
+    const QDate last = std::max(chosenFrom, chosenTo);
+    return {first.startOfDay(), last.addDays(1).startOfDay()};
+}
+
+JournalScreen::JournalScreen(shell::ConsoleContext& context, Journal& journal,
+                             SavePathChooser choosePath, QWidget* parent)
+    : QWidget(parent),
+      context_(context),
+      journal_(journal),
+      choosePath_(choosePath ? std::move(choosePath) : SavePathChooser(chooseWithDialog)) {
+    const shell::Scale scale = context.scale();
+    shell::setUpScreen(this, shell::Screen::Journal, QStringLiteral("事件记录"), scale, kScreenFont,
+                       kScreenBack);
+    shell::addLabel(this, QStringLiteral("Label1"), QStringLiteral("事件记录"),
+                    {6888, 480, 1584, 417}, scale, {shell::kSongTi, 14.25, true},
+                    Look{kScreenBack, kWhite, false, Qt::AlignHCenter | Qt::AlignTop});
+    buildFilters();
+    buildTable();
+    buildBottom();
+    connect(&journal_, &Journal::recorded, this, &JournalScreen::follow);
+    refresh();
+}
+
+void JournalScreen::buildFilters() {
+    const shell::Scale scale = context_.scale();
+    const Look label{kScreenBack, kWhite, false, Qt::AlignRight | Qt::AlignVCenter};
+    shell::addLabel(this, QStringLiteral("LabelRange"), QStringLiteral("时间"),
+                    {360, kFilterTop, 600, kFilterHeight}, scale, kScreenFont, label);
+    range_ = shell::addCombo(this, QStringLiteral("ComboRange"),
+                             {1020, kFilterTop, 1500, kFilterHeight}, scale, kScreenFont);
+    range_->addItems({QStringLiteral("今天"), QStringLiteral("昨天"), QStringLiteral("最近7天"),
+                      QStringLiteral("指定日期")});
+    range_->setAccessibleName(QStringLiteral("时间"));
+    const QDate today = context_.clock.now().date();
+    from_ = new QDateEdit(today, this);
+    to_ = new QDateEdit(today, this);
+    nameControl(from_, QStringLiteral("DateFrom"), QStringLiteral("起始日期"));
+    nameControl(to_, QStringLiteral("DateTo"), QStringLiteral("结束日期"));
+    for (QDateEdit* edit : {from_, to_}) {
+        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        edit->setCalendarPopup(true);
+        edit->setEnabled(false);
+    }
+    shell::scaleLayout(from_, {2640, kFilterTop, 1560, kFilterHeight}, scale, kScreenFont);
+    shell::addLabel(this, QStringLiteral("LabelTo"), QStringLiteral("至"),
+                    {4200, kFilterTop, 300, kFilterHeight}, scale, kScreenFont,
+                    Look{kScreenBack, kWhite, false, Qt::AlignCenter});
+    shell::scaleLayout(to_, {4500, kFilterTop, 1560, kFilterHeight}, scale, kScreenFont);
+
+    shell::addLabel(this, QStringLiteral("LabelKind"), QStringLiteral("类型"),
+                    {6180, kFilterTop, 600, kFilterHeight}, scale, kScreenFont, label);
+    kind_ = shell::addCombo(this, QStringLiteral("ComboKind"),
+                            {6840, kFilterTop, 2100, kFilterHeight}, scale, kScreenFont);
+    kind_->setAccessibleName(QStringLiteral("类型"));
+    kind_->addItem(QStringLiteral("全部类型"), 0);
+    for (EventKind k : allEventKinds()) kind_->addItem(eventKindText(k), static_cast<int>(k));
+
+    shell::addLabel(this, QStringLiteral("LabelPort"), QStringLiteral("端口或名称"),
+                    {9060, kFilterTop, 1200, kFilterHeight}, scale, kScreenFont, label);
+    port_ = shell::addTextBox(this, QStringLiteral("TextPort"),
+                              {10320, kFilterTop, 1800, kFilterHeight}, scale, kScreenFont);
+    port_->setAccessibleName(QStringLiteral("端口或名称"));
+    auto* search =
+        shell::addButton(this, QStringLiteral("CommandQuery"), QStringLiteral("查询"),
+                         {12360, kFilterTop - 110, 1200, 596}, scale, kButtonFont, kButtonBack);
+
+    connect(range_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        const bool chosen = static_cast<TimeRange>(index) == TimeRange::Chosen;
+        from_->setEnabled(chosen);
+        to_->setEnabled(chosen);
+        refresh();
+    });
+    connect(from_, &QDateEdit::dateChanged, this, [this] { refresh(); });
+    connect(to_, &QDateEdit::dateChanged, this, [this] { refresh(); });
+    connect(kind_, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
+    connect(port_, &QLineEdit::returnPressed, this, [this] { refresh(); });
+    connect(search, &QPushButton::clicked, this, [this] { refresh(); });
+}
+
+void JournalScreen::buildTable() {
+    table_ = new QTableWidget(0, 4, this);
+    nameControl(table_, QStringLiteral("GridEvents"), QStringLiteral("事件列表"));
+    table_->setHorizontalHeaderLabels({QStringLiteral("时间"), QStringLiteral("类型"),
+                                       QStringLiteral("端口"), QStringLiteral("内容")});
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->verticalHeader()->setVisible(false);
+    table_->horizontalHeader()->setStretchLastSection(true);
+    shell::scaleLayout(table_, {360, 1920, 14640, 7080}, context_.scale(), kScreenFont);
+    const int width = table_->width();
+    table_->setColumnWidth(0, width * 18 / 100);
+    table_->setColumnWidth(1, width * 12 / 100);
+    table_->setColumnWidth(2, width * 16 / 100);
+}
+
+void JournalScreen::buildBottom() {
+    const shell::Scale scale = context_.scale();
+    status_ = shell::addLabel(this, QStringLiteral("LabelStatus"), QString(),
+                              {360, 9240, 6600, 375}, scale, kScreenFont,
+                              Look{kScreenBack, kWhite, false, Qt::AlignLeft | Qt::AlignVCenter});
+    encoding_ = shell::addCombo(this, QStringLiteral("ComboEncoding"), {7200, 9240, 2200, 375},
+                                scale, kScreenFont);
+    encoding_->addItems({QStringLiteral("UTF-8 (带BOM)"), QStringLiteral("GBK")});
+    encoding_->setAccessibleName(QStringLiteral("导出编码"));
+    auto* exportButton =
+        shell::addButton(this, QStringLiteral("CommandExport"), QStringLiteral("导出"),
+                         {9600, 9130, 1386, 596}, scale, kButtonFont, kButtonBack);
+    auto* back =
+        shell::addButton(this, QStringLiteral("CommandBack"), QStringLiteral("返回系统管理"),
+                         {11629, 9130, 2200, 596}, scale, kButtonFont, kButtonBack);
+    connect(exportButton, &QPushButton::clicked, this, &JournalScreen::exportShown);
+    connect(back, &QPushButton::clicked, this, [this] {
+        context_.screens.unloadScreens({shell::Screen::Journal});
+        context_.screens.showScreen(shell::Screen::SettingsHub);
+    });
+}
+
+JournalFilter JournalScreen::filter() const {
+    JournalFilter f;
+    const auto [from, to] = rangeBounds(static_cast<TimeRange>(range_->currentIndex()),
+                                        context_.clock.now(), from_->date(), to_->date());
+    f.from = from;
+    f.to = to;
+    if (const int kind = kind_->currentData().toInt()) f.kind = static_cast<EventKind>(kind);
+    f.text = port_->text().trimmed();
+    f.limit = kShownRows;
+    return f;
+}
+
+void JournalScreen::refresh() {
+    const int generation = ++generation_;
+    const QPointer<JournalScreen> self(this);
+    showStatus(QStringLiteral("查询中…"));
+    journal_.query(filter(), [self, generation](const QVector<JournalEvent>& rows, bool ok) {
+        // An answer overtaken by a later query is dropped.
+        if (!self || generation != self->generation_) return;
+        self->fill(rows, ok);
+    });
+}
+
+void JournalScreen::fill(const QVector<JournalEvent>& rows, bool ok) {
+    table_->setUpdatesEnabled(false);
+    table_->setRowCount(0);
+    table_->setRowCount(static_cast<int>(rows.size()));
+    for (int i = 0; i < rows.size(); ++i) insertRow(i, rows[i]);
+    table_->setUpdatesEnabled(true);
+    showStatus(ok ? QStringLiteral("共 %1 条").arg(rows.size())
+                  : QStringLiteral("事件记录不可用，只显示新发生的事件"));
+    emit refreshed();
+}
+
+void JournalScreen::insertRow(int at, const JournalEvent& e) {
+    const QStringList cells = {journalTimeText(e.time), eventKindText(e.kind), journalPortText(e),
+                               e.detail};
+    for (int c = 0; c < cells.size(); ++c) table_->setItem(at, c, new QTableWidgetItem(cells[c]));
+}
+
+void JournalScreen::follow(const JournalEvent& event) {
+    if (!matchesFilter(filter(), event)) return;
+    table_->insertRow(0);
+    insertRow(0, event);
+    if (table_->rowCount() > kShownRows) table_->setRowCount(kShownRows);
+    showStatus(QStringLiteral("共 %1 条").arg(table_->rowCount()));
+}
+
+void JournalScreen::exportShown() {
+    const QString suggested = QDir::home().filePath(
+        QStringLiteral("事件记录-%1.csv")
+            .arg(context_.clock.now().toString(QStringLiteral("yyyyMMdd-hhmmss"))));
+    const QString path = choosePath_(this, suggested);
+    if (path.isEmpty()) return;
+    JournalFilter f = filter();
+    f.limit = std::numeric_limits<int>::max();
+    const CsvEncoding encoding =
+        encoding_->currentIndex() == 1 ? CsvEncoding::Gbk : CsvEncoding::Utf8WithBom;
+    showStatus(QStringLiteral("正在导出…"));
+    const QPointer<JournalScreen> self(this);
+    journal_.exportRows(f, path, encoding, [self, path](ExportResult result, int rows) {
+        if (!self) return;
+        switch (result) {
+            case ExportResult::Ok:
+                self->showStatus(QStringLiteral("已导出 %1 条到 %2").arg(rows).arg(path));
+                break;
+            case ExportResult::CannotWrite:
+                self->showStatus(QStringLiteral("导出失败：无法写入 %1").arg(path));
+                break;
+            case ExportResult::JournalUnavailable:
+                self->showStatus(QStringLiteral("导出失败：事件记录不可用"));
+                break;
+        }
+        emit self->exported(result);
+    });
+}
+
+void JournalScreen::showStatus(const QString& text) { shell::setCaption(status_, text); }
+
+void registerJournalScreen(shell::ScreenRegistry& registry, shell::ConsoleContext& context,
+                           Journal& journal) {
+    registry.registerScreen(shell::Screen::Journal,
+                            [&context, &journal] { return new JournalScreen(context, journal); });
+}
+
+}  // namespace journal

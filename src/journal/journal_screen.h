@@ -1,0 +1,74 @@
+// "事件记录", the journal screen: events filtered by time, kind and port or name, newest first,
+// following new events live, with CSV export.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include "journal.h"
+#include "shell/console_context.h"
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QTableWidget;
+
+namespace journal {
+
+// Asks where to save an export; an empty answer cancels. Tests pass their own.
+using SavePathChooser = std::function<QString(QWidget* parent, const QString& suggested)>;
+
+enum class TimeRange { Today, Yesterday, LastSevenDays, Chosen };
+
+// [from, to) of a time range as of `now`; `chosenFrom` and `chosenTo` are whole days.
+std::pair<QDateTime, QDateTime> rangeBounds(TimeRange range, const QDateTime& now,
+                                            const QDate& chosenFrom, const QDate& chosenTo);
+
+class JournalScreen final : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int kShownRows = 10000;
+
+    JournalScreen(shell::ConsoleContext& context, Journal& journal, SavePathChooser choosePath = {},
+                  QWidget* parent = nullptr);
+
+    // The filter the controls describe, as of now.
+    JournalFilter filter() const;
+    // Runs the query again; the table fills when the answer comes.
+    void refresh();
+    void exportShown();
+
+  signals:
+    // The table holds the answer to the last query.
+    void refreshed();
+    void exported(journal::ExportResult result);
+
+  private:
+    void buildFilters();
+    void buildTable();
+    void buildBottom();
+    void fill(const QVector<JournalEvent>& rows, bool ok);
+    void insertRow(int at, const JournalEvent& event);
+    void follow(const JournalEvent& event);
+    void showStatus(const QString& text);
+
+    shell::ConsoleContext& context_;
+    Journal& journal_;
+    SavePathChooser choosePath_;
+    QComboBox* range_ = nullptr;
+    QDateEdit* from_ = nullptr;
+    QDateEdit* to_ = nullptr;
+    QComboBox* kind_ = nullptr;
+    QLineEdit* port_ = nullptr;
+    QTableWidget* table_ = nullptr;
+    QComboBox* encoding_ = nullptr;
+    QLabel* status_ = nullptr;
+    int generation_ = 0;
+};
+
+// Registers the journal screen with the main window.
+void registerJournalScreen(shell::ScreenRegistry& registry, shell::ConsoleContext& context,
+                           Journal& journal);
+
+}  // namespace journal
