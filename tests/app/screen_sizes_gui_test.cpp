@@ -136,6 +136,16 @@ class ScreenSizes : public ::testing::TestWithParam<ScreenSize> {
             if (qobject_cast<QAbstractScrollArea*>(child->parentWidget()) ||
                 qobject_cast<QComboBox*>(child->parentWidget()))
                 continue;
+            // The quick entry lies in the blue band below the keyboard, on the main window's ground
+            // beside the screen: the client area bounds it, not the keyboard.
+            if (const QWidget* bar = screen->findChild<QWidget*>(QStringLiteral("QuickEntryBar"));
+                bar && (child == bar || bar->isAncestorOf(child))) {
+                if (!clientArea.contains(inScreen(child, screen)))
+                    found << describe(child) + QStringLiteral(" off the client area");
+                const QString caption = captionFault(child);
+                if (!caption.isEmpty()) found << describe(child) + QStringLiteral(": ") + caption;
+                continue;
+            }
             const QWidget* parent = child->parentWidget();
             if (!parent->rect().contains(child->geometry()))
                 found << describe(child) + QStringLiteral(" sticks out of ") + describe(parent);

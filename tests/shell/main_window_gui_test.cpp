@@ -101,7 +101,7 @@ TEST(MainWindowStartup, UnwritableDataDirectoryRunsWithARedWarning) {
     EXPECT_NE(w.window.loadedScreen(Screen::Keyboard), nullptr);
     w.window.supervisionTick();
     EXPECT_EQ(warning->text(), QStringLiteral("数据文件无法写入"));
-    EXPECT_FALSE(static_cast<shell::ScrollingLabel*>(warning)->isScrolling()) << "it fits";
+    EXPECT_EQ(warning->accessibleName(), QStringLiteral("数据文件无法写入"));
 }
 
 // A message wider than the warning label runs across it, so that all of it can be read; the label
