@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Start-up time of the console to its first shown keyboard (over several starts), then its idle CPU and resident
 # memory over a quiet period with the simulator's heartbeat, after a read of the switch. Under a 1024x768 virtual display.
-#   bench/startup_idle.sh         BUILD_DIR (default build), BENCH_SECONDS (60), BENCH_STARTS (5)
+#   bench/startup_idle.sh         BUILD_DIR (default build), BENCH_SECONDS (60), BENCH_STARTS (5), BENCH_SETTLE (40)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=$(realpath -m "${BUILD_DIR:-build}")
@@ -47,7 +47,9 @@ echo "  median from launch: $median ms"
 
 start_console "$work/data" "$SIM_DEVICE"
 read_answer_commands >&"$SIM_FD"
-sleep 10  # the read answer at the line rate, one frame a link tick
+# The read answer takes a few seconds at the line rate; start-up notices in the status bar run across it for
+# half a minute. Idle is what follows.
+sleep "${BENCH_SETTLE:-40}"
 t0=$(cpu_ticks "$CONSOLE_PID")
 sleep "$BENCH_SECONDS"
 t1=$(cpu_ticks "$CONSOLE_PID")

@@ -2,7 +2,7 @@
 # Idle CPU and resident memory of the console (after a read of the switch) and of the bare Qt reference program,
 # side by side in one run under one 1024x768 virtual display, each with its own simulator sending the heartbeat.
 # Fails when the console needs more than 1.5 times the reference's CPU or memory.
-#   bench/idle_reference/measure.sh    BUILD_DIR (default build), BENCH_SECONDS (60)
+#   bench/idle_reference/measure.sh    BUILD_DIR (default build), BENCH_SECONDS (60), BENCH_SETTLE (40)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD_DIR=$(realpath -m "${BUILD_DIR:-build}")
@@ -42,7 +42,9 @@ reference=$!
 pids+=("$reference")
 
 read_answer_commands >&"$console_fd"
-sleep 10  # the read answer at the line rate, one frame a link tick
+# The read answer takes a few seconds at the line rate; start-up notices in the status bar run across it for
+# half a minute. Idle is what follows.
+sleep "${BENCH_SETTLE:-40}"
 
 c0=$(cpu_ticks "$CONSOLE_PID")
 r0=$(cpu_ticks "$reference")

@@ -22,7 +22,7 @@ void ScrollingLabel::updateScrolling() {
 
 void ScrollingLabel::step() {
     const int period = textWidth() + kGapPx;
-    offset_ = period > 0 ? (offset_ + 1) % period : 0;
+    offset_ = period > 0 ? (offset_ + kStepPx) % period : 0;
     update();
 }
 

@@ -10,7 +10,9 @@ namespace shell {
 class ScrollingLabel final : public QLabel {
     Q_OBJECT
   public:
-    static constexpr int kStepMs = 40;
+    // 25 pixels a second in steps of two: easy to read, and cheap while it runs.
+    static constexpr int kStepMs = 80;
+    static constexpr int kStepPx = 2;
     static constexpr int kGapPx = 40;
 
     explicit ScrollingLabel(QWidget* parent = nullptr);
@@ -18,7 +20,7 @@ class ScrollingLabel final : public QLabel {
     // Starts or stops the run after the text or the size changed.
     void updateScrolling();
     bool isScrolling() const { return timer_.isActive(); }
-    // One step of the run: the text moves one pixel to the left.
+    // One step of the run: the text moves kStepPx to the left.
     void step();
     int offset() const { return offset_; }
 
