@@ -66,8 +66,7 @@ MissedCallScreen::MissedCallScreen(shell::ConsoleContext& context,
     QPushButton* hide =
         shell::addButton(this, QStringLiteral("Command1"), QStringLiteral("隐藏"),
                          {1680, 8160, 1335, 342}, scale, {shell::kSongTi, 10.5, true});
-    connect(hide, &QPushButton::clicked, this,
-            [this] { context_.screens.hideScreen(shell::Screen::MissedCalls); });
+    connect(hide, &QPushButton::clicked, this, &MissedCallScreen::hideList);
     refresh();
 }
 
@@ -165,10 +164,27 @@ void MissedCallScreen::focusInEvent(QFocusEvent* event) {
     // Asked for with a key or a click, the list keeps the focus; shown by a new missed call or by
     // its window being activated, it hands the focus back to the quick entry.
     const Qt::FocusReason reason = event->reason();
-    setProperty(KeyboardScreen::kKeepsFocusProperty,
-                reason == Qt::ShortcutFocusReason || reason == Qt::MouseFocusReason ||
-                    reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason);
+    const bool asked = reason == Qt::ShortcutFocusReason || reason == Qt::MouseFocusReason ||
+                       reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+    setProperty(KeyboardScreen::kKeepsFocusProperty, asked);
     QWidget::focusInEvent(event);
+    // Queued, after the activation that brought the focus here; the quick entry does not take it
+    // while a mouse button is down (a click in this list gives the list the focus instead).
+    if (!asked)
+        QMetaObject::invokeMethod(this, &MissedCallScreen::returnFocus, Qt::QueuedConnection);
+}
+
+void MissedCallScreen::hideList() {
+    context_.screens.hideScreen(shell::Screen::MissedCalls);
+    // After the window below has been activated, which moves the focus into it.
+    QMetaObject::invokeMethod(this, &MissedCallScreen::returnFocus, Qt::QueuedConnection);
+}
+
+void MissedCallScreen::returnFocus() {
+    if (hasFocus() && property(KeyboardScreen::kKeepsFocusProperty).toBool()) return;
+    if (auto* keyboard =
+            qobject_cast<KeyboardScreen*>(context_.screens.loadedScreen(shell::Screen::Keyboard)))
+        keyboard->focusQuickEntry();
 }
 
 void MissedCallScreen::hideEvent(QHideEvent* event) {
@@ -205,7 +221,7 @@ void MissedCallScreen::keyPressEvent(QKeyEvent* event) {
             if (selected_ >= 0) callBack(selected_);
             return;
         case Qt::Key_Escape:
-            context_.screens.hideScreen(shell::Screen::MissedCalls);
+            hideList();
             return;
         default:
             QWidget::keyPressEvent(event);

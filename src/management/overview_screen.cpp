@@ -115,6 +115,8 @@ bool OverviewScreen::managementAllowed() {
 
 void OverviewScreen::saveBackup() {
     if (!managementAllowed()) return;
+    // The password has done its work; it does not stay for the next person to use.
+    entry_->clear();
     const QString path =
         backupChoosers_.saveFile
             ? backupChoosers_.saveFile()
@@ -131,6 +133,7 @@ void OverviewScreen::saveBackup() {
 
 void OverviewScreen::restoreFromBackup() {
     if (!managementAllowed()) return;
+    entry_->clear();
     const QString path = backupChoosers_.openFile
                              ? backupChoosers_.openFile()
                              : QFileDialog::getOpenFileName(this, QStringLiteral("恢复配置"));
@@ -276,6 +279,7 @@ void OverviewScreen::checkEntry() {
             screens.showScreen(shell::Screen::SettingsHub);
             return;
         case AccessOutcome::IdentPanel:
+            entry_->clear();
             entry_->hide();
             if (QWidget* hub = screens.showScreen(shell::Screen::SettingsHub))
                 if (auto* panel = hub->findChild<QWidget*>(QStringLiteral("Picture4")))
