@@ -8,7 +8,6 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHorizontalBarSeries>
 #include <QLabel>
@@ -104,7 +103,7 @@ StatsScreen::StatsScreen(QString huadanPath, QDate today, const shell::Scale& sc
       chooser_(std::move(chooser)) {
     if (!chooser_)
         chooser_ = [this](const QString& title, const QString& suggested) {
-            return QFileDialog::getSaveFileName(this, title, suggested);
+            return fileDialogs_.saveFileName(this, title, suggested);
         };
     build(scale);
     from_->setDate(today);
