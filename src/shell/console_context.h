@@ -38,7 +38,7 @@ struct ConsoleContext : ConsoleServices {
     ScreenHost& screens;
     QString dataDir;
     // Every screen's file dialogs, sharing the folder last used.
-    FileDialogs fileDialogs;
+    FileDialogs fileDialogs{};
 
     Scale scale() const { return {state.scaleX, state.scaleY}; }
 };
