@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QTimer>
+#include <QTranslator>
 #include <cstdio>
 #include <memory>
 
@@ -34,6 +35,7 @@
 #include "shell/main_window.h"
 #include "startup/command_line.h"
 #include "startup/locations.h"
+#include "startup/qt_translations.h"
 #include "startup/version.h"
 
 namespace {
@@ -101,6 +103,12 @@ int runConsole(int argc, char** argv, const startup::CommandLine& line,
     QApplication app(argc, argv);
     app.setApplicationVersion(startup::consoleVersion());
     app.setQuitOnLastWindowClosed(false);
+    QTranslator qtTexts;
+    if (!startup::installQtTranslation(app, qtTexts)) {
+        std::fprintf(
+            stderr, "dispatch-console: %s.qm not found in %s; Qt's dialogs speak English\n",
+            qPrintable(startup::kQtTranslation), qPrintable(startup::qtTranslationsDirectory()));
+    }
     shell::installFontSubstitutions();
     const QString programDir = programDirectory(argv[0]);
     const QString dataDir = madeDataDirectory(line, programDir);
@@ -138,16 +146,15 @@ int runConsole(int argc, char** argv, const startup::CommandLine& line,
                                     return management::serviceCodeMatches(
                                         entry, install.identServiceCodeHash());
                                 }});
-    effects.setMissedCallPresenter(
-        [w = window.get()] { w->showScreen(shell::Screen::MissedCalls); });
+    effects.setMissedCallPresenter([w = window.get()] { keyboard::presentMissedCalls(*w); });
     shell::ConsoleContext context{{state, link, portOpener, names, settings, callRecords, install,
                                    sound, clock, eventJournal},
                                   *window,
                                   dataDir};
     missed_calls::MissedCallBook missedCalls(dataDir);
     const missed_calls::LoadResult missedLoad = missedCalls.load(clock.now());
-    effects.setMissedCallRecorder([&](int port, const QString& text) {
-        if (!missedCalls.add(port, text, clock.now()))
+    effects.setMissedCallRecorder([&](int port, const QString& text, bool alarm) {
+        if (!missedCalls.add(port, text, clock.now(), alarm))
             supervision.notifyOnce(missed_calls::kWriteFailedText, clock.now());
     });
     keyboard::WaitingCallWatch waitingCalls(install.attentionWaitSeconds());

@@ -33,7 +33,8 @@ constexpr int kDialogDelayMs = 500;
 
 // Runs work on the global thread pool; finished gets its result on the screen's thread, unless
 // the screen went away first. The dialog (objectName "jobProgress") is modal to the screen's
-// window, so that a second job cannot start over the first.
+// window, so that a second job cannot start over the first. It is gone, its delayed show with it,
+// before finished runs: a message box opened there is the only modal box on the screen.
 template <class Result>
 void runJob(QWidget* screen, const QString& label, std::function<Result(JobControl&)> work,
             std::function<void(const Result&)> finished) {
@@ -58,13 +59,17 @@ void runJob(QWidget* screen, const QString& label, std::function<Result(JobContr
                      [control] { control->cancelled = true; });
     // A screen closed mid-way takes the dialog with it: the work then stops early.
     QObject::connect(dialog, &QObject::destroyed, [control] { control->cancelled = true; });
-    auto* watcher = new QFutureWatcher<Result>(dialog);
+    // The watcher outlives the dialog, so that the dialog can be deleted at once when the work
+    // ends: deleteLater would wait behind a message box's own event loop, and meanwhile the
+    // dialog's delayed show or a refresh would bring it up over that box.
+    auto* watcher = new QFutureWatcher<Result>();
     QPointer<QWidget> alive(screen);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, dialog,
-                     [watcher, dialog, alive, finished] {
+    QPointer<QProgressDialog> progress(dialog);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+                     [watcher, progress, alive, finished] {
                          const Result result = watcher->result();
-                         dialog->hide();
-                         dialog->deleteLater();
+                         watcher->deleteLater();
+                         delete progress.data();
                          if (alive) finished(result);
                      });
     watcher->setFuture(QtConcurrent::run([work, control] { return work(*control); }));

@@ -14,13 +14,21 @@ using switchlink::kPortCount;
 using switchlink::kVisibleCallDisplayLines;
 
 constexpr int kIdleStateCode = 0;
-constexpr int kAlarmState = 8;
+constexpr int kAlarmState = switchlink::kAlarmRingingState;
+// The console's one word for an alarm call, in the journal as on the status bar.
+const QString kAlarmWord = QStringLiteral("报警");
 
 bool endsWithEither(const QString& text, const char16_t* a, const char16_t* b) {
     return text.endsWith(QString::fromUtf16(a)) || text.endsWith(QString::fromUtf16(b));
 }
 
 }  // namespace
+
+QString outageText(qint64 milliseconds) {
+    if (milliseconds < 1000) return QStringLiteral("中断不到1秒");
+    // Whole seconds rounded up: an outage of 1.5 s was not one of 1 s.
+    return QStringLiteral("中断 %1 秒").arg((milliseconds + 999) / 1000);
+}
 
 ConsoleWatch::ConsoleWatch(const switchlink::SwitchState& state, const store::NameFile& names,
                            const store::CallRecordFile& records, EventSink& sink)
@@ -83,9 +91,10 @@ void ConsoleWatch::watchCalls(const QDateTime& now) {
         const int port = state_.callDisplayPort[r];
         const bool alarm = port >= 0 && port < kPortCount && state_.portState[port] == kAlarmState;
         const QString text = state_.callDisplayText[r].trimmed();
+        if (state_.callDisplayText[r].isEmpty()) continue;  // passed over, never shown
         sink_.record(
-            portEvent(now, EventKind::CallShown, port,
-                      (alarm ? QStringLiteral("告警呼叫 ") : QStringLiteral("来电 ")) + text));
+            alarm ? portEvent(now, EventKind::AlarmShown, port, kAlarmWord + u' ' + text)
+                  : portEvent(now, EventKind::CallShown, port, QStringLiteral("来电 ") + text));
     }
     displayRead_ = state_.callDisplayIndex[1];
 
@@ -108,17 +117,22 @@ void ConsoleWatch::watchCalls(const QDateTime& now) {
     lines_ = now_lines;
 
     // New missed calls: the list grew, or, when full, its newest entry changed.
-    QStringList added;
+    QVector<int> added;
     const int count = state_.missedCount;
     if (count > missedCount_) {
-        for (int i = missedCount_; i < count; ++i) added << state_.missedCalls[i];
+        for (int i = missedCount_; i < count; ++i) added << i;
     } else if (count == kMissedCallCapacity && count > 0 &&
                state_.missedCalls[count - 1] != lastMissed_) {
-        added << state_.missedCalls[count - 1];
+        added << count - 1;
     }
     missedCount_ = count;
     lastMissed_ = count > 0 ? state_.missedCalls[count - 1] : QString();
-    for (const QString& entry : added) {
+    for (const int index : added) {
+        const QString& entry = state_.missedCalls[index];
+        const bool alarm = state_.missedCallAlarm[index];
+        const EventKind kind = alarm ? EventKind::AlarmMissed : EventKind::CallMissed;
+        const QString detail =
+            (alarm ? kAlarmWord + QStringLiteral("未接 ") : QString()) + entry.trimmed();
         int port = journal::kNoPort;
         for (const ShownLine& line : rangOut)
             if (entry.endsWith(line.text)) port = line.port;
@@ -129,9 +143,8 @@ void ConsoleWatch::watchCalls(const QDateTime& now) {
             const QString& text = state_.callDisplayText[r];
             if (!text.isEmpty() && entry.endsWith(text)) port = state_.callDisplayPort[r];
         }
-        sink_.record(port == journal::kNoPort
-                         ? JournalEvent{now, EventKind::CallMissed, port, {}, {}, entry.trimmed()}
-                         : portEvent(now, EventKind::CallMissed, port, entry.trimmed()));
+        sink_.record(port == journal::kNoPort ? JournalEvent{now, kind, port, {}, {}, detail}
+                                              : portEvent(now, kind, port, detail));
     }
 }
 
@@ -170,7 +183,7 @@ void ConsoleWatch::watchLink(const QDateTime& now, bool linkAlive) {
         return;
     }
     QString detail = QStringLiteral("通信恢复");
-    if (lostAt_.isValid()) detail += QStringLiteral("，中断 %1 秒").arg(lostAt_.secsTo(now));
+    if (lostAt_.isValid()) detail += QStringLiteral("，") + outageText(lostAt_.msecsTo(now));
     lostAt_ = {};
     emitEvent(now, EventKind::LinkRestored, detail);
 }
@@ -239,6 +252,14 @@ void ConsoleWatch::frameSent(const QByteArray& frame, const QDateTime& now) {
         return;
     }
     if (n == 0) return;
+    if (f[0] == out::kKeyPress && n == out::kKeyPressLength &&
+        !(f[2] == out::kFunctionKeyHundreds && f[3] == out::kFunctionKeyTens)) {
+        // A port key pressed by the dispatcher (a key, the quick entry or a call-back): a call.
+        const int port = 100 * f[2] + 10 * f[3] + f[4];
+        sink_.record(portEvent(now, EventKind::DispatcherCall, port,
+                               QStringLiteral("呼叫 ") + monitor::portLabel(port, state_)));
+        return;
+    }
     if (f[0] == out::kReadRequest && n == static_cast<int>(out::kReadRequestFrame.size())) {
         reading_ = true;
         emitEvent(now, EventKind::ReadStarted, QStringLiteral("读数据请求"));

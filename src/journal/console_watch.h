@@ -14,6 +14,9 @@
 
 namespace journal {
 
+// How long the link was down, as the journal says it ("中断 2 秒"; under a second "中断不到1秒").
+QString outageText(qint64 milliseconds);
+
 class ConsoleWatch {
   public:
     ConsoleWatch(const switchlink::SwitchState& state, const store::NameFile& names,

@@ -3,29 +3,22 @@
 namespace journal {
 
 const QList<EventKind>& allEventKinds() {
-    static const QList<EventKind> kinds = {EventKind::CallShown,
-                                           EventKind::CallAnswered,
-                                           EventKind::CallMissed,
-                                           EventKind::RecordWritten,
-                                           EventKind::RecordFailed,
-                                           EventKind::RecordWrittenLate,
-                                           EventKind::LinkLost,
-                                           EventKind::LinkRestored,
-                                           EventKind::SerialOpened,
-                                           EventKind::SerialBusy,
-                                           EventKind::SerialInvalid,
-                                           EventKind::SerialClosed,
-                                           EventKind::ReadStarted,
-                                           EventKind::ReadFinished,
-                                           EventKind::AccessGranted,
-                                           EventKind::AccessRefused,
-                                           EventKind::SettingSent,
-                                           EventKind::ConsoleSettingChanged,
-                                           EventKind::RecordsViewed,
-                                           EventKind::RecordsPrinted,
-                                           EventKind::RecordsDeleted,
-                                           EventKind::ExitRefused,
-                                           EventKind::Exit};
+    static const QList<EventKind> kinds = {
+        EventKind::CallShown,      EventKind::CallAnswered,
+        EventKind::CallMissed,     EventKind::AlarmShown,
+        EventKind::AlarmMissed,    EventKind::CallBack,
+        EventKind::DispatcherCall, EventKind::RecordWritten,
+        EventKind::RecordFailed,   EventKind::RecordWrittenLate,
+        EventKind::LinkLost,       EventKind::LinkRestored,
+        EventKind::SerialOpened,   EventKind::SerialBusy,
+        EventKind::SerialInvalid,  EventKind::SerialClosed,
+        EventKind::ReadStarted,    EventKind::ReadFinished,
+        EventKind::AccessGranted,  EventKind::AccessRefused,
+        EventKind::SettingSent,    EventKind::ConsoleSettingChanged,
+        EventKind::RecordsViewed,  EventKind::RecordsPrinted,
+        EventKind::RecordsDeleted, EventKind::Exported,
+        EventKind::ConfigBackedUp, EventKind::ConfigRestored,
+        EventKind::ExitRefused,    EventKind::Exit};
     return kinds;
 }
 
@@ -77,6 +70,20 @@ QString eventKindText(EventKind kind) {
             return QStringLiteral("退出被拒");
         case EventKind::Exit:
             return QStringLiteral("系统退出");
+        case EventKind::AlarmShown:
+            return QStringLiteral("报警来电");
+        case EventKind::AlarmMissed:
+            return QStringLiteral("报警未接");
+        case EventKind::CallBack:
+            return QStringLiteral("回拨");
+        case EventKind::DispatcherCall:
+            return QStringLiteral("调度呼叫");
+        case EventKind::ConfigBackedUp:
+            return QStringLiteral("配置备份");
+        case EventKind::ConfigRestored:
+            return QStringLiteral("配置恢复");
+        case EventKind::Exported:
+            return QStringLiteral("导出");
     }
     return QStringLiteral("事件%1").arg(static_cast<int>(kind));
 }

@@ -33,6 +33,13 @@ enum class EventKind : int {
     RecordsDeleted = 26,
     ExitRefused = 27,
     Exit = 28,
+    AlarmShown = 29,
+    AlarmMissed = 30,
+    CallBack = 31,
+    DispatcherCall = 32,
+    ConfigBackedUp = 33,
+    ConfigRestored = 34,
+    Exported = 35,
 };
 
 // Every kind, in the order the journal screen offers them.

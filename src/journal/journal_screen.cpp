@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,11 +29,6 @@ const FontSpec kButtonFont{shell::kSongTi, 12};
 
 constexpr int kFilterTop = 1200;
 constexpr int kFilterHeight = 375;
-
-QString chooseWithDialog(QWidget* parent, const QString& suggested) {
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("导出事件记录"), suggested,
-                                        QStringLiteral("CSV 文件 (*.csv)"));
-}
 
 void nameControl(QWidget* widget, const QString& name, const QString& accessible) {
     widget->setObjectName(name);
@@ -66,7 +60,11 @@ JournalScreen::JournalScreen(shell::ConsoleContext& context, Journal& journal,
     : QWidget(parent),
       context_(context),
       journal_(journal),
-      choosePath_(choosePath ? std::move(choosePath) : SavePathChooser(chooseWithDialog)) {
+      choosePath_(choosePath ? std::move(choosePath)
+                             : SavePathChooser([this](QWidget* parent, const QString& suggested) {
+                                   return context_.fileDialogs.saveFileName(
+                                       parent, QStringLiteral("导出事件记录"), suggested);
+                               })) {
     const shell::Scale scale = context.scale();
     shell::setUpScreen(this, shell::Screen::Journal, QStringLiteral("事件记录"), scale, kScreenFont,
                        kScreenBack);
@@ -225,9 +223,9 @@ void JournalScreen::follow(const JournalEvent& event) {
 }
 
 void JournalScreen::exportShown() {
-    const QString suggested = QDir::home().filePath(
+    const QString suggested =
         QStringLiteral("事件记录-%1.csv")
-            .arg(context_.clock.now().toString(QStringLiteral("yyyyMMdd-hhmmss"))));
+            .arg(context_.clock.now().toString(QStringLiteral("yyyyMMdd-hhmmss")));
     const QString path = choosePath_(this, suggested);
     if (path.isEmpty()) return;
     JournalFilter f = filter();
@@ -241,6 +239,13 @@ void JournalScreen::exportShown() {
         switch (result) {
             case ExportResult::Ok:
                 self->showStatus(QStringLiteral("已导出 %1 条到 %2").arg(rows).arg(path));
+                self->context_.events.record(
+                    {self->context_.clock.now(),
+                     EventKind::Exported,
+                     kNoPort,
+                     {},
+                     {},
+                     QStringLiteral("事件记录 %1条 到 %2").arg(rows).arg(path)});
                 break;
             case ExportResult::CannotWrite:
                 self->showStatus(QStringLiteral("导出失败：无法写入 %1").arg(path));

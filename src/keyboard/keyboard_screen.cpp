@@ -17,6 +17,7 @@
 
 #include "key_outlines.h"
 #include "link/frames.h"
+#include "missed_call_screen.h"
 #include "missed_calls/missed_call_book.h"
 #include "quick_entry/key_map_overlay.h"
 #include "quick_entry/quick_entry_bar.h"
@@ -402,6 +403,7 @@ void KeyboardScreen::refreshOutlines() {
 void KeyboardScreen::showMissedCallList() {
     QWidget* list = context_.screens.showScreen(shell::Screen::MissedCalls);
     if (!list) return;
+    if (auto* missed = qobject_cast<MissedCallScreen*>(list)) missed->selectNewestOpen();
     list->setProperty(kKeepsFocusProperty, true);
     list->setFocus(Qt::ShortcutFocusReason);
 }

@@ -14,4 +14,11 @@ void registerScreens(shell::ScreenRegistry& registry, shell::ConsoleContext& con
     });
 }
 
+bool presentMissedCalls(shell::ScreenHost& host) {
+    // Every management screen is opened with the keyboard unloaded.
+    if (!host.loadedScreen(shell::Screen::Keyboard)) return false;
+    host.showScreen(shell::Screen::MissedCalls);
+    return true;
+}
+
 }  // namespace keyboard

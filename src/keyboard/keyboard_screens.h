@@ -24,4 +24,9 @@ struct KeyboardServices {
 void registerScreens(shell::ScreenRegistry& registry, shell::ConsoleContext& context,
                      KeyboardServices services = {});
 
+// Brings the missed-call list forward after a new missed call, over the keyboard only: over a
+// management screen it would hide that screen's work (the call records' first columns); the
+// keyboard's missed-call button counts the call until the dispatcher is back. True when shown.
+bool presentMissedCalls(shell::ScreenHost& host);
+
 }  // namespace keyboard

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
 #include <QWheelEvent>
@@ -67,14 +68,25 @@ MissedCallScreen::MissedCallScreen(shell::ConsoleContext& context,
         shell::addButton(this, QStringLiteral("Command1"), QStringLiteral("隐藏"),
                          {1680, 8160, 1335, 342}, scale, {shell::kSongTi, 10.5, true});
     connect(hide, &QPushButton::clicked, this, &MissedCallScreen::hideList);
+    // Yes, No and Esc from the keyboard; No is the default, so a second Enter does not dial.
+    askCallAgain_ = [this](const QString& title, const QString& text) {
+        return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    };
     refresh();
+}
+
+QString MissedCallScreen::callAgainText(const missed_calls::MissedCall& call) {
+    return QStringLiteral("此来电已于%1回拨过，要再次回拨吗？")
+        .arg(call.handledAt.toString(QStringLiteral("hh:mm")));
 }
 
 QVector<missed_calls::MissedCall> MissedCallScreen::entries() const {
     if (book_) return book_->entries();
     QVector<missed_calls::MissedCall> calls;
     for (int i = 0; i < context_.state.missedCount && i < kRows; ++i)
-        calls.push_back({context_.state.missedCalls[i], -1, {}, {}});
+        calls.push_back(
+            {context_.state.missedCalls[i], -1, {}, {}, context_.state.missedCallAlarm[i]});
     return calls;
 }
 
@@ -98,17 +110,25 @@ void MissedCallScreen::refresh() {
             continue;
         }
         const missed_calls::MissedCall& call = calls[index];
-        QString text = call.text;
+        QString text = call.alarm ? kAlarmMark + call.text : call.text;
         if (call.handled())
             text += kHandledSuffix.arg(call.handledAt.toString(QStringLiteral("hh:mm")));
         shell::setCaption(label, text);
         label->setToolTip(text);
         const bool chosen = index == selected_;
-        const QColor back =
-            chosen ? system.color(QPalette::Highlight) : system.color(QPalette::Base);
+        QColor back = chosen ? system.color(QPalette::Highlight) : system.color(QPalette::Base);
         QColor fore =
             chosen ? system.color(QPalette::HighlightedText) : system.color(QPalette::Text);
-        if (call.handled()) fore = kHandledColour;
+        if (call.handled()) {
+            // Grey text on the selection's blue cannot be read; a chosen returned entry gets a
+            // grey ground of its own instead.
+            if (chosen)
+                back = kHandledSelectedBack;
+            else
+                fore = kHandledColour;
+        } else if (call.alarm && !chosen) {
+            fore = kAlarmColour;
+        }
         showColours(label, back, fore);
     }
     QStringList more;
@@ -149,10 +169,36 @@ bool MissedCallScreen::callBack(int entry) {
         return false;
     }
     context_.link.send(switchlink::keyPressFrame(context_.state.keyboardNo, port));
-    book_->markHandled(entry, context_.clock.now());
+    const QDateTime now = context_.clock.now();
+    context_.events.record({now, journal::EventKind::CallBack, port,
+                            context_.state.portNumberText[port], context_.names.name(port),
+                            QStringLiteral("回拨 ") + book_->entries()[entry].text.trimmed()});
+    book_->markHandled(entry, now);
     showNote({});
     refresh();
     return true;
+}
+
+void MissedCallScreen::selectNewestOpen() {
+    const QVector<missed_calls::MissedCall> calls = entries();
+    if (calls.isEmpty()) return;
+    int newest = static_cast<int>(calls.size()) - 1;
+    for (int i = newest; i >= 0; --i) {
+        if (!calls[i].handled()) {
+            newest = i;
+            break;
+        }
+    }
+    select(newest);
+}
+
+void MissedCallScreen::callBackAsked(int entry) {
+    const QVector<missed_calls::MissedCall> calls = entries();
+    if (entry < 0 || entry >= calls.size()) return;
+    if (calls[entry].handled() &&
+        !(askCallAgain_ && askCallAgain_(kCallAgainTitle, callAgainText(calls[entry]))))
+        return;
+    callBack(entry);
 }
 
 void MissedCallScreen::showEvent(QShowEvent* event) {
@@ -218,7 +264,7 @@ void MissedCallScreen::keyPressEvent(QKeyEvent* event) {
             return;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (selected_ >= 0) callBack(selected_);
+            if (selected_ >= 0) callBackAsked(selected_);
             return;
         case Qt::Key_Escape:
             hideList();
@@ -254,7 +300,7 @@ bool MissedCallScreen::eventFilter(QObject* watched, QEvent* event) {
             if (index >= entries().size()) break;
             select(index);
             setFocus(Qt::MouseFocusReason);
-            if (event->type() == QEvent::MouseButtonDblClick) callBack(index);
+            if (event->type() == QEvent::MouseButtonDblClick) callBackAsked(index);
             return true;
         }
     }

@@ -5,6 +5,7 @@
 #include <QVector>
 #include <QWidget>
 #include <array>
+#include <functional>
 
 #include "missed_calls/missed_call_book.h"
 #include "shell/console_context.h"
@@ -22,6 +23,16 @@ class MissedCallScreen final : public QWidget {
     static inline const QString kNewerText = QStringLiteral("↓更新%1条");
     static inline const QString kLinkDownText = QStringLiteral("通信中断，未回呼");
     static inline const QColor kHandledColour = QColor(0x80, 0x80, 0x80);
+    // A selected entry that was called back: white on dark grey, readable and unlike a new one.
+    static inline const QColor kHandledSelectedBack = QColor(0x50, 0x50, 0x50);
+    // An alarm that rang out: marked in front and in red.
+    static inline const QString kAlarmMark = QStringLiteral("报警");
+    static inline const QColor kAlarmColour = QColor(0xC0, 0x00, 0x00);
+    static inline const QString kCallAgainTitle = QStringLiteral("再次回拨");
+    // "此来电已于hh:mm回拨过，要再次回拨吗？"
+    static QString callAgainText(const missed_calls::MissedCall& call);
+    // Asks whether to call back an entry already called back; true to call again.
+    using CallAgainQuestion = std::function<bool(const QString& title, const QString& text)>;
 
     // Without a book the list shows this run's calls from the shared state and cannot call back.
     explicit MissedCallScreen(shell::ConsoleContext& context,
@@ -36,6 +47,11 @@ class MissedCallScreen final : public QWidget {
     int firstShown() const { return first_; }
     // Presses the entry's port key and marks it handled; false when nothing was sent.
     bool callBack(int entry);
+    // What the list shows first when asked for (F8): the newest entry not yet called back, or
+    // the newest entry when all were.
+    void selectNewestOpen();
+    // Replaces the message box that asks before an entry is called back a second time.
+    void setCallAgainQuestion(CallAgainQuestion ask) { askCallAgain_ = std::move(ask); }
 
   protected:
     // The host shows the list again after every addition, so each showing refreshes it.
@@ -56,6 +72,8 @@ class MissedCallScreen final : public QWidget {
     void select(int entry);
     void scrollTo(int first);
     void showNote(const QString& text);
+    // Calls back as Enter or a double-click asks: an entry already called back only after a yes.
+    void callBackAsked(int entry);
 
     shell::ConsoleContext& context_;
     missed_calls::MissedCallBook* book_;
@@ -66,6 +84,7 @@ class MissedCallScreen final : public QWidget {
     int selected_ = -1;
     int shownRevision_ = -1;
     int shownCount_ = 0;
+    CallAgainQuestion askCallAgain_;
 };
 
 }  // namespace keyboard

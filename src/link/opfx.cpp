@@ -76,6 +76,9 @@ bool Opfx::isKnown(std::uint8_t startByte, int length) {
 
 bool Opfx::dispatch(const std::uint8_t* frame, int length) {
     if (!isKnown(frame[0], length)) return false;
+    // Every whole frame the console knows shows the switch is there: during a long answer (a
+    // read, an extension test) its heartbeats come late while its frames keep coming.
+    state_.heartbeatAge = 0;
     switch (frame[0]) {
         case in::kHeartbeat:
             heartbeat();
@@ -122,12 +125,16 @@ void Opfx::reset(const std::uint8_t* f) {
     effects_.stopSound();
     std::fill(state_.portState.begin(), state_.portState.end(), 0);
     std::fill(state_.portRingingCaller.begin(), state_.portRingingCaller.end(), QString());
+    std::fill(state_.portRingingAlarm.begin(), state_.portRingingAlarm.end(), false);
     std::fill(state_.portTestResult.begin(), state_.portTestResult.end(), 0);
     // Only the first 33 slots of the ring are cleared; the ring indexes stay as they are.
     std::fill(state_.callDisplayText.begin(), state_.callDisplayText.begin() + 33, QString());
+    // A line's colour goes with its text: a duty's red left behind would turn the next call on
+    // that line into an alarm.
     for (auto& line : state_.callLines) {
         line.text.clear();
         line.port = kNoPort;
+        line.colour = kCallLineBlue;
     }
     state_.functionKeyLamps = 0;
 }
@@ -151,6 +158,7 @@ void Opfx::systemInfo(const std::uint8_t* f) {
         info.hValue[k] = f[16 + k];
     }
     for (int k = 0; k < 3; ++k) info.switchPassword[k] = packedDecimal(f[25 + k]);
+    info.passwordReported = true;
     effects_.numberingDigitsReceived(f[1], f[2], f[3]);
 
     if (state_.readProgress < 60) return;
@@ -204,21 +212,29 @@ void Opfx::portStateChange(const std::uint8_t* f) {
     if (p >= kPortCount) return;
     const int s = f[4];
     state_.portState[p] = s;
+    // An alarm rings on as state 8: like state 4 it is not an answer, whether the caller's text
+    // came before it or after.
+    if (s == kAlarmRingingState) state_.portRingingAlarm[p] = true;
     QString& caller = state_.portRingingCaller[p];
-    if (caller.isEmpty() || s == 4) return;
-    if (s == 0) addMissedCall(p, caller);
-    caller.clear();  // answered (any state but 0 and 4) or rang out
+    if (caller.isEmpty() || s == kRingingState || s == kAlarmRingingState) return;
+    if (s == 0) addMissedCall(p, caller, state_.portRingingAlarm[p]);
+    caller.clear();  // answered (any other state) or rang out
+    state_.portRingingAlarm[p] = false;
 }
 
-void Opfx::addMissedCall(int port, const QString& text) {
+void Opfx::addMissedCall(int port, const QString& text, bool alarm) {
     auto& list = state_.missedCalls;
+    auto& alarms = state_.missedCallAlarm;
     if (state_.missedCount >= kMissedCallCapacity) {
         std::rotate(list.begin(), list.begin() + 1, list.end());
+        std::rotate(alarms.begin(), alarms.begin() + 1, alarms.end());
         list.back() = text;
+        alarms.back() = alarm;
     } else {
+        alarms[state_.missedCount] = alarm;
         list[state_.missedCount++] = text;
     }
-    effects_.missedCallRecorded(port, text);
+    effects_.missedCallRecorded(port, text, alarm);
     effects_.missedCallAdded();
 }
 
@@ -240,6 +256,7 @@ void Opfx::callDisplay(const std::uint8_t* f, int length) {
     state_.callDisplayText[w] = line;
     state_.portRingingCaller[p] =
         clock_.now().toString(QStringLiteral(" MM/dd hh:mm")) + QStringLiteral("   ") + line;
+    state_.portRingingAlarm[p] = state_.portState[p] == kAlarmRingingState;
     state_.callDisplayIndex[0] = (w + 1) % kCallDisplayRing;
 }
 

@@ -17,9 +17,9 @@ class OpfxEffects {
     virtual void stopSound() = 0;
     // A missed call was added to state.missedCalls: bring the list to the front.
     virtual void missedCallAdded() = 0;
-    // Comes just before missedCallAdded, with the port that rang and the list text, for a record
-    // that outlives the run.
-    virtual void missedCallRecorded(int /*port*/, const QString& /*text*/) {}
+    // Comes just before missedCallAdded, with the port that rang, the list text and whether it was
+    // an alarm call, for a record that outlives the run.
+    virtual void missedCallRecorded(int /*port*/, const QString& /*text*/, bool /*alarm*/) {}
     // The switch reported its numbering digits (raw codes); store them for the next start.
     virtual void numberingDigitsReceived(int tenThousands, int thousands, int hundreds) = 0;
     // A new call start arrives for a port whose earlier call has no record yet: write that
@@ -55,7 +55,7 @@ class Opfx {
     void numberPorts();
     void slotConfig(const std::uint8_t* f);
     void portStateChange(const std::uint8_t* f);
-    void addMissedCall(int port, const QString& text);
+    void addMissedCall(int port, const QString& text, bool alarm);
     void callDisplay(const std::uint8_t* f, int length);
     void keyboardStatusChange(const std::uint8_t* f);
     void callStart(const std::uint8_t* f);

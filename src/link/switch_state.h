@@ -37,6 +37,9 @@ struct SystemInfo {
     // digit above 9, and every part until the switch has reported its password, so that no entry
     // opens anything before then.
     std::array<int, 3> switchPassword{-1, -1, -1};
+    // A system information frame has carried the password, whether or not a whole read came
+    // before it.
+    bool passwordReported = false;
 };
 
 // One of the seven call-display lines of the main window; line 6 always stays empty.
@@ -52,6 +55,9 @@ constexpr int kCallDisplayLines = 7;
 constexpr int kVisibleCallDisplayLines = 6;
 constexpr int kCallDisplayRing = 128;
 constexpr int kMissedCallCapacity = 24;
+// Port states: a call ringing at the port, and an alarm call ringing there.
+constexpr int kRingingState = 4;
+constexpr int kAlarmRingingState = 8;
 
 struct SwitchState {
     // Per-slot and per-port tables filled by the switch's frames.
@@ -59,6 +65,8 @@ struct SwitchState {
     std::array<int, kPortTableSize> portCategory{};
     std::array<int, kPortTableSize> portState{};
     std::array<QString, kPortTableSize> portRingingCaller;
+    // The ringing caller is an alarm call (the port reported state 8 while it rang).
+    std::array<bool, kPortTableSize> portRingingAlarm{};
     std::array<int, kPortTableSize> portTestResult{};
     std::array<QString, kPortTableSize> portNumberText;
     std::array<int, kPortTableSize> callPort{};
@@ -105,6 +113,8 @@ struct SwitchState {
 
     // Missed calls, oldest first; missedCount entries are in use.
     std::array<QString, kMissedCallCapacity> missedCalls;
+    // Entry i of missedCalls was an alarm call.
+    std::array<bool, kMissedCallCapacity> missedCallAlarm{};
     int missedCount = 0;
 
     // Recomputes numberBase and the base digits from the three raw digit codes (10 stands for 0).

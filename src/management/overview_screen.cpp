@@ -1,6 +1,5 @@
 #include "overview_screen.h"
 
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -120,15 +119,22 @@ void OverviewScreen::saveBackup() {
     const QString path =
         backupChoosers_.saveFile
             ? backupChoosers_.saveFile()
-            : QFileDialog::getSaveFileName(
+            : context_.fileDialogs.saveFileName(
                   this, QStringLiteral("备份配置"),
                   QStringLiteral("配置备份-%1.tar")
                       .arg(context_.clock.now().toString(QStringLiteral("yyyyMMdd"))));
     if (path.isEmpty()) return;
     const backup::BackupStatus status = backup::writeBackup(context_.dataDir, path);
-    shell::setCaption(backupMessage_, status == backup::BackupStatus::Ok
-                                          ? QStringLiteral("配置已备份到 %1").arg(path)
-                                          : QStringLiteral("配置没有备份：文件无法读取或写入"));
+    const QString outcome = status == backup::BackupStatus::Ok
+                                ? QStringLiteral("配置已备份到 %1").arg(path)
+                                : QStringLiteral("配置没有备份：文件无法读取或写入");
+    shell::setCaption(backupMessage_, outcome);
+    context_.events.record({context_.clock.now(),
+                            journal::EventKind::ConfigBackedUp,
+                            journal::kNoPort,
+                            {},
+                            {},
+                            outcome});
 }
 
 void OverviewScreen::restoreFromBackup() {
@@ -136,7 +142,8 @@ void OverviewScreen::restoreFromBackup() {
     entry_->clear();
     const QString path = backupChoosers_.openFile
                              ? backupChoosers_.openFile()
-                             : QFileDialog::getOpenFileName(this, QStringLiteral("恢复配置"));
+                             : context_.fileDialogs.openFileName(this, QStringLiteral("恢复配置"),
+                                                                 {QStringLiteral("tar")});
     if (path.isEmpty()) return;
     const backup::RestoreResult result =
         backup::restoreBackup(path, context_.dataDir, context_.clock.now());
@@ -147,6 +154,12 @@ void OverviewScreen::restoreFromBackup() {
         context_.names.open();
     }
     shell::setCaption(backupMessage_, backup::restoreResultText(result));
+    context_.events.record({context_.clock.now(),
+                            journal::EventKind::ConfigRestored,
+                            journal::kNoPort,
+                            {},
+                            {},
+                            path + QStringLiteral("：") + backup::restoreResultText(result)});
 }
 
 void OverviewScreen::buildInstallLine() {

@@ -17,6 +17,8 @@ const QString kTextKey = QStringLiteral("text");
 const QString kPortKey = QStringLiteral("port");
 const QString kMissedKey = QStringLiteral("missed");
 const QString kHandledKey = QStringLiteral("handled");
+// Written only for alarm calls; files without it read as ordinary calls.
+const QString kAlarmKey = QStringLiteral("alarm");
 constexpr int kPortLimit = 512;
 
 }  // namespace
@@ -29,6 +31,7 @@ QByteArray MissedCallBook::encode(const MissedCall& call) {
                        {kPortKey, call.port},
                        {kMissedKey, call.missedAt.toString(Qt::ISODate)}};
     if (call.handled()) object.insert(kHandledKey, call.handledAt.toString(Qt::ISODate));
+    if (call.alarm) object.insert(kAlarmKey, true);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -45,6 +48,7 @@ MissedCall MissedCallBook::decode(const QByteArray& line) {
     call.port = port >= 0 && port < kPortLimit ? port : -1;
     call.missedAt = QDateTime::fromString(object.value(kMissedKey).toString(), Qt::ISODate);
     call.handledAt = QDateTime::fromString(object.value(kHandledKey).toString(), Qt::ISODate);
+    call.alarm = object.value(kAlarmKey).toBool(false);
     return call;
 }
 
@@ -93,8 +97,8 @@ LoadResult MissedCallBook::load(const QDateTime& now) {
     return LoadResult::Locked;
 }
 
-bool MissedCallBook::add(int port, const QString& text, const QDateTime& at) {
-    entries_.push_back({text, port, at, {}});
+bool MissedCallBook::add(int port, const QString& text, const QDateTime& at, bool alarm) {
+    entries_.push_back({text, port, at, {}, alarm});
     if (entries_.size() > kKeptEntries) entries_.remove(0, entries_.size() - kKeptEntries);
     changed();
     // A new call is one line appended, without waiting for the disk; the file is rewritten only to

@@ -16,6 +16,8 @@ struct MissedCall {
     QDateTime missedAt;
     // Invalid while the call has not been returned.
     QDateTime handledAt;
+    // An alarm call that rang out: the list marks it.
+    bool alarm = false;
 
     bool handled() const { return handledAt.isValid(); }
     bool operator==(const MissedCall&) const = default;
@@ -42,7 +44,7 @@ class MissedCallBook {
     LoadResult load(const QDateTime& now);
     // Appends an entry to the file; false when the file could not be written (the entry stays in
     // memory).
-    bool add(int port, const QString& text, const QDateTime& at);
+    bool add(int port, const QString& text, const QDateTime& at, bool alarm = false);
     // Marks entry `index` (0 = oldest) as called back at `at` and rewrites the file; false when
     // out of range or already handled.
     bool markHandled(int index, const QDateTime& at);

@@ -28,13 +28,33 @@ QString stateWord(int stateByte) {
         case 7:
             return QStringLiteral("线路故障");
         case 8:
-            return QStringLiteral("告警呼叫");
+            return QStringLiteral("报警");
         default:
             return QStringLiteral("忙");
     }
 }
 
 int bcd(std::uint8_t b) { return (b >> 4) * 10 + (b & 0x0F); }
+
+// What the switch found on a tested extension.
+QString testResultWord(int result) {
+    if (result == 0) return QStringLiteral("无结果");
+    if (result == 0x80) return QStringLiteral("正常");
+    if (result >= 0x81 && result <= 0x8F)
+        return QStringLiteral("故障（代码%1）").arg(result - 0x80);
+    if (result == 0x90) return QStringLiteral("蓝色标记");
+    return QStringLiteral("未知结果%1").arg(result);
+}
+
+// The three argument bytes of a test command: a page's start, the end, or one port to test.
+QString testCommandWords(const std::uint8_t* args, const SwitchState& state) {
+    if (args[0] == 0 && args[1] == 0 && args[2] == 0) return QStringLiteral("开始 1-224门");
+    if (args[0] == 2 && args[1] == 2 && args[2] == 3) return QStringLiteral("开始 225-448门");
+    if (args[0] == 5 && args[1] == 0 && args[2] == 0) return QStringLiteral("结束");
+    if (args[0] > 9 || args[1] > 9 || args[2] > 9)
+        return QStringLiteral("参数 %1 %2 %3").arg(args[0]).arg(args[1]).arg(args[2]);
+    return portLabel(100 * args[0] + 10 * args[1] + args[2], state);
+}
 
 // Positions of the password bytes in the incoming system information.
 constexpr int kInfoPasswordFirst = 25;
@@ -134,7 +154,8 @@ QString incomingMeaning(const std::uint8_t* f, int n, const SwitchState& state) 
             return notice ? QStringLiteral("复位通知") : QStringLiteral("复位帧 内容无效");
         }
         case InKind::TestResult:
-            return portLabel(portAt(f, 1), state) + QStringLiteral(" 测试结果 %1").arg(f[4]);
+            return portLabel(portAt(f, 1), state) + QStringLiteral(" 测试结果 ") +
+                   testResultWord(f[4]);
         case InKind::SystemInfo:
             return QStringLiteral("系统信息 号码首位 %1%2%3")
                 .arg(f[1] % 10)
@@ -212,7 +233,7 @@ QString outgoingMeaning(const QByteArray& bytes, const SwitchState& state) {
             break;
         case out::kTest:
             if (n != out::kTestLength) break;
-            text = QStringLiteral("分机测试 %1 %2 %3").arg(f[2]).arg(f[3]).arg(f[4]);
+            text = QStringLiteral("分机测试 ") + testCommandWords(f + 2, state);
             break;
         case out::kCategory:
             if (n != out::kCategoryLength) break;

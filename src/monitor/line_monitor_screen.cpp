@@ -1,7 +1,6 @@
 #include "line_monitor_screen.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -23,11 +22,6 @@ const QColor kWhite{0xFF, 0xFF, 0xFF};
 const FontSpec kScreenFont{shell::kSongTi, 10.5};
 const FontSpec kButtonFont{shell::kSongTi, 12};
 
-QString chooseWithDialog(QWidget* parent, const QString& suggested) {
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("保存线路记录"), suggested,
-                                        QStringLiteral("文本文件 (*.txt)"));
-}
-
 }  // namespace
 
 LineMonitorScreen::LineMonitorScreen(shell::ConsoleContext& context, LineRecorder& recorder,
@@ -35,7 +29,11 @@ LineMonitorScreen::LineMonitorScreen(shell::ConsoleContext& context, LineRecorde
     : QWidget(parent),
       context_(context),
       recorder_(recorder),
-      choosePath_(choosePath ? std::move(choosePath) : TracePathChooser(chooseWithDialog)),
+      choosePath_(choosePath ? std::move(choosePath)
+                             : TracePathChooser([this](QWidget* parent, const QString& suggested) {
+                                   return context_.fileDialogs.saveFileName(
+                                       parent, QStringLiteral("保存线路记录"), suggested);
+                               })),
       timer_(new QTimer(this)) {
     const shell::Scale scale = context.scale();
     shell::setUpScreen(this, shell::Screen::LineMonitor, QStringLiteral("线路监视"), scale,
@@ -119,11 +117,18 @@ void LineMonitorScreen::clear() {
 
 bool LineMonitorScreen::saveTrace() {
     const QDateTime now = context_.clock.now();
-    const QString suggested = QDir::home().filePath(
-        QStringLiteral("线路记录-%1.txt").arg(now.toString(QStringLiteral("yyyyMMdd-hhmmss"))));
+    const QString suggested =
+        QStringLiteral("线路记录-%1.txt").arg(now.toString(QStringLiteral("yyyyMMdd-hhmmss")));
     const QString path = choosePath_(this, suggested);
     if (path.isEmpty()) return false;
     const bool saved = monitor::saveTrace(recorder_.traceText(now), path);
+    if (saved)
+        context_.events.record({now,
+                                journal::EventKind::Exported,
+                                journal::kNoPort,
+                                {},
+                                {},
+                                QStringLiteral("线路记录 到 %1").arg(path)});
     showStatus(saved ? QStringLiteral("已保存 %1 条到 %2").arg(recorder_.history().size()).arg(path)
                      : QStringLiteral("保存失败：无法写入 %1").arg(path));
     return saved;

@@ -1,6 +1,8 @@
 #include "qt_sound_player.h"
 
 #include <QApplication>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QUrl>
 
 namespace platform {
@@ -9,12 +11,38 @@ QtSoundPlayer::QtSoundPlayer(const FileLookup& lookup, QObject* parent)
     : QObject(parent), lookup_(lookup) {
     loop_.setLoopCount(QSoundEffect::Infinite);
     once_.setLoopCount(1);
+    watch(loop_);
+    watch(once_);
 }
 
-QUrl QtSoundPlayer::locate(const QString& file) const {
+void QtSoundPlayer::watch(QSoundEffect& effect) {
+    connect(&effect, &QSoundEffect::statusChanged, this, [this, &effect] {
+        const QString file = effect.source().fileName();
+        if (effect.status() == QSoundEffect::Error)
+            fileProblems_[file] = QStringLiteral("声音文件 %1 无法播放").arg(file);
+        else if (effect.status() == QSoundEffect::Ready)
+            fileProblems_.remove(file);
+    });
+}
+
+QString QtSoundPlayer::problem() const {
+    if (QMediaDevices::audioOutputs().isEmpty()) return QStringLiteral("没有声音设备");
+    return fileProblems_.isEmpty() ? QString() : fileProblems_.first();
+}
+
+QUrl QtSoundPlayer::locate(const QString& file) {
     const QString path = lookup_.find(file);
-    // A missing file plays nothing; the effect is left without a source rather than failing.
-    return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
+    // A missing file plays nothing; the effect is left without a source rather than failing, and
+    // problem() says so until the file turns up.
+    if (path.isEmpty()) {
+        fileProblems_[file] = QStringLiteral("声音文件 %1 不存在").arg(file);
+        return {};
+    }
+    const QUrl url = QUrl::fromLocalFile(path);
+    // A found file is judged by its effect once loaded (see watch()).
+    if (fileProblems_.value(url.fileName()).endsWith(QStringLiteral("不存在")))
+        fileProblems_.remove(url.fileName());
+    return url;
 }
 
 void QtSoundPlayer::playLoop(const QString& file) {

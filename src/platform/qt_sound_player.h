@@ -2,6 +2,7 @@
 // waiting for it.
 #pragma once
 
+#include <QMap>
 #include <QObject>
 #include <QSoundEffect>
 
@@ -20,13 +21,18 @@ class QtSoundPlayer final : public QObject, public SoundPlayer {
     void playLoop(const QString& file) override;
     void stopSound(const QString& file) override;
     void beep() override;
+    QString problem() const override;
 
   private:
-    QUrl locate(const QString& file) const;
+    QUrl locate(const QString& file);
+    void watch(QSoundEffect& effect);
 
     const FileLookup& lookup_;
     QSoundEffect loop_;
     QSoundEffect once_;
+    // What is wrong with each sound file asked for that was found nowhere or could not be played,
+    // by file name.
+    QMap<QString, QString> fileProblems_;
 };
 
 }  // namespace platform

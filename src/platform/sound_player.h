@@ -15,6 +15,9 @@ class SoundPlayer {
     virtual void stopSound(const QString& file) = 0;
     // One short system beep.
     virtual void beep() = 0;
+    // Why sounds cannot be heard now (no sound device, a missing or unplayable file), in words for
+    // the status bar; empty while they can.
+    virtual QString problem() const { return {}; }
 };
 
 inline const QString kStopSound = QStringLiteral("STOP.WAV");

@@ -1,7 +1,6 @@
 #include "name_editor.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -175,8 +174,8 @@ NameImportDialog* NameEditor::importDialog() const { return import_.data(); }
 void NameEditor::exportNames() {
     const QString path = choosers_.saveFile
                              ? choosers_.saveFile()
-                             : QFileDialog::getSaveFileName(this, QStringLiteral("导出名称"),
-                                                            QStringLiteral("分机名称.csv"));
+                             : context_.fileDialogs.saveFileName(this, QStringLiteral("导出名称"),
+                                                                 QStringLiteral("分机名称.csv"));
     if (path.isEmpty()) return;
     const switchlink::SwitchState& state = context_.state;
     QVector<PortNameRow> rows;
@@ -191,13 +190,20 @@ void NameEditor::exportNames() {
     }
     shell::setCaption(message_, saved ? QStringLiteral("已导出%1个端口的名称").arg(kNamedPorts)
                                       : QStringLiteral("名称表格未能保存"));
+    if (saved)
+        context_.events.record({context_.clock.now(),
+                                journal::EventKind::Exported,
+                                journal::kNoPort,
+                                {},
+                                {},
+                                QStringLiteral("分机名称 %1个 到 %2").arg(kNamedPorts).arg(path)});
 }
 
 void NameEditor::importNames() {
-    const QString path = choosers_.openFile ? choosers_.openFile()
-                                            : QFileDialog::getOpenFileName(
-                                                  this, QStringLiteral("导入名称"), QString(),
-                                                  QStringLiteral("CSV (*.csv);;* (*)"));
+    const QString path = choosers_.openFile
+                             ? choosers_.openFile()
+                             : context_.fileDialogs.openFileName(this, QStringLiteral("导入名称"),
+                                                                 {QStringLiteral("csv")});
     if (path.isEmpty()) return;
     // A names file of 448 rows is a few kilobytes; anything far larger is not one.
     constexpr qint64 kLargestNamesFile = 1 << 20;

@@ -1,7 +1,6 @@
 #include "call_record_screen.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -64,7 +63,7 @@ CallRecordScreen::CallRecordScreen(shell::ConsoleContext& context, CallRecordToo
     if (!tools_.fileOps) tools_.fileOps = std::make_shared<PosixDeletionFileOps>();
     if (!tools_.saveFile)
         tools_.saveFile = [this](const QString& title, const QString& suggested) {
-            return QFileDialog::getSaveFileName(this, title, suggested);
+            return context_.fileDialogs.saveFileName(this, title, suggested);
         };
     buildLayout();
 }
@@ -140,7 +139,15 @@ void CallRecordScreen::runExport(const ExportChoice& choice) {
                 *records, conditions, choice.days, target, choice.encoding,
                 [&control](qint64 done, qint64 total) { return control.report(done, total); });
         },
-        [this](const ExportResult& result) {
+        [this, target](const ExportResult& result) {
+            if (result.status == ExportStatus::Ok)
+                context_.events.record(
+                    {context_.clock.now(),
+                     journal::EventKind::Exported,
+                     journal::kNoPort,
+                     {},
+                     {},
+                     QStringLiteral("话单 %1条 到 %2").arg(result.rows).arg(target)});
             tools_.prompter->inform(kExportTitle, exportOutcomeText(result));
         });
 }

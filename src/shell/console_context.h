@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "design.h"
+#include "file_dialogs.h"
 #include "journal/event_sink.h"
 #include "link/frame_link.h"
 #include "link/port_opener.h"
@@ -36,6 +37,8 @@ struct ConsoleServices {
 struct ConsoleContext : ConsoleServices {
     ScreenHost& screens;
     QString dataDir;
+    // Every screen's file dialogs, sharing the folder last used.
+    FileDialogs fileDialogs{};
 
     Scale scale() const { return {state.scaleX, state.scaleY}; }
 };

@@ -8,8 +8,8 @@ void ConsoleEffects::missedCallAdded() {
     if (presentMissedCalls_) presentMissedCalls_();
 }
 
-void ConsoleEffects::missedCallRecorded(int port, const QString& text) {
-    if (recordMissedCall_) recordMissedCall_(port, text);
+void ConsoleEffects::missedCallRecorded(int port, const QString& text, bool alarm) {
+    if (recordMissedCall_) recordMissedCall_(port, text, alarm);
 }
 
 void ConsoleEffects::numberingDigitsReceived(int tenThousands, int thousands, int hundreds) {

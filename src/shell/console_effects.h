@@ -23,14 +23,14 @@ class ConsoleEffects final : public switchlink::OpfxEffects {
         presentMissedCalls_ = std::move(present);
     }
 
-    // Who keeps missed calls beyond the run (port that rang, list text).
-    void setMissedCallRecorder(std::function<void(int, const QString&)> record) {
+    // Who keeps missed calls beyond the run (port that rang, list text, alarm call).
+    void setMissedCallRecorder(std::function<void(int, const QString&, bool)> record) {
         recordMissedCall_ = std::move(record);
     }
 
     void stopSound() override;
     void missedCallAdded() override;
-    void missedCallRecorded(int port, const QString& text) override;
+    void missedCallRecorded(int port, const QString& text, bool alarm) override;
     void numberingDigitsReceived(int tenThousands, int thousands, int hundreds) override;
     void callStartReplacesUnwrittenCall(int port) override;
 
@@ -40,7 +40,7 @@ class ConsoleEffects final : public switchlink::OpfxEffects {
     CallRecorder& recorder_;
     const platform::Clock& clock_;
     std::function<void()> presentMissedCalls_;
-    std::function<void(int, const QString&)> recordMissedCall_;
+    std::function<void(int, const QString&, bool)> recordMissedCall_;
 };
 
 }  // namespace shell

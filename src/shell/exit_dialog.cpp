@@ -1,12 +1,13 @@
 #include "exit_dialog.h"
 
-#include <QFileDialog>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProxyStyle>
 #include <QPushButton>
 
 #include "design.h"
+#include "file_dialogs.h"
 #include "link/switch_password.h"
 
 namespace shell {
@@ -60,7 +61,9 @@ ExitDialog::ExitDialog(const switchlink::SwitchState& state, std::function<void(
     confirm_ = addButton(this, QStringLiteral("Command1"), QStringLiteral("确  定"), kConfirmAt,
                          unscaled, kDialogFont, QColor(0xC0, 0xC0, 0xC0));
     connect(confirm_, &QPushButton::clicked, this, &ExitDialog::confirm);
-    connect(entry_, &QLineEdit::returnPressed, this, &ExitDialog::confirm);
+    // Enter in the box presses this button, and only this: answering the box's returnPressed as
+    // well would try each entry twice, the second time with the emptied box.
+    confirm_->setDefault(true);
 
     message_ = addLabel(
         this, QStringLiteral("Label2"), QString(), kMessageAt, unscaled, kDialogFont,
@@ -70,8 +73,11 @@ ExitDialog::ExitDialog(const switchlink::SwitchState& state, std::function<void(
                         unscaled, kDialogFont, QColor(0xC0, 0xC0, 0xC0));
     saveAs_->hide();
     connect(saveAs_, &QPushButton::clicked, this, &ExitDialog::saveElsewhere);
+    // Opens beside the records that could not be written, under the name they are kept by.
     chooseSavePath_ = [](QWidget* parent, const QString& directory) {
-        return QFileDialog::getSaveFileName(parent, QStringLiteral("另存话单"), directory);
+        FileDialogs dialogs;
+        return dialogs.saveFileName(parent, QStringLiteral("另存话单"),
+                                    QDir(directory).filePath(QStringLiteral("话单待写入.dat")));
     };
 }
 
@@ -98,6 +104,10 @@ void ExitDialog::hideEvent(QHideEvent* event) {
 bool ExitDialog::entryIsRight(const QString& entry) {
     if (state_.readDoneMark == switchlink::kReadDoneMark)
         return switchlink::switchPasswordMatches(entry, state_.info.switchPassword);
+    // A read cut short may still have brought the system information, and the password with it.
+    if (state_.info.passwordReported &&
+        switchlink::switchPasswordMatches(entry, state_.info.switchPassword))
+        return true;
     // Before the switch has been read there is no password to check; the installation's own code
     // stands in, so that a console without a switch can still be ended.
     if (!serviceCode_.isSet || !serviceCode_.isSet()) {

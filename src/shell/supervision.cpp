@@ -11,12 +11,8 @@ using switchlink::kCallLineRed;
 using switchlink::kNoPort;
 using switchlink::kVisibleCallDisplayLines;
 
-namespace {
-
-constexpr int kRingingState = 4;
-constexpr int kAlarmState = 8;
-
-}  // namespace
+using switchlink::kRingingState;
+constexpr int kAlarmState = switchlink::kAlarmRingingState;
 
 QString Supervision::weekdayText(const QDate& date) {
     static const QString names[] = {
@@ -106,17 +102,26 @@ void Supervision::tick(const QDateTime& now) {
         removeAnsweredLines();
     }
     updateLink();
+    watchSound(now);
     updateRecords(now);
     showAlarm();
+}
+
+void Supervision::watchSound(const QDateTime& now) {
+    const QString problem = sound_.problem();
+    if (problem == soundProblem_) return;
+    soundProblem_ = problem;
+    setCondition(QStringLiteral("sound"), problem.isEmpty() ? QString() : kSoundFailedText);
+    if (!problem.isEmpty()) notifyOnce(kSoundFailedText + QStringLiteral("：") + problem, now);
 }
 
 void Supervision::showAlarm() {
     // Said first and beside anything else, a waiting call record or a notice included, so that no
     // other message hides it.
     if (!alarmShown()) return;
-    model_.warningText = model_.warningText.isEmpty()
-                             ? kAlarmShownText
-                             : kAlarmShownText + QStringLiteral("  ") + model_.warningText;
+    const QString& alarm = soundProblem_.isEmpty() ? kAlarmShownText : kAlarmSilentText;
+    model_.warningText =
+        model_.warningText.isEmpty() ? alarm : alarm + QStringLiteral("  ") + model_.warningText;
 }
 
 void Supervision::updateClock(const QDateTime& now) {
@@ -129,7 +134,13 @@ void Supervision::fillCallLines() {
     auto& index = state_.callDisplayIndex;
     for (int i = 0; i < kVisibleCallDisplayLines; ++i) {
         switchlink::CallDisplayLine& line = state_.callLines[i];
-        if (!line.text.isEmpty() || index[0] == index[1]) continue;
+        if (!line.text.isEmpty()) continue;
+        // An entry without text (a reset notice clears part of the ring, not its indexes) is
+        // passed over: taken as a line it would hold that line empty and push the call after it
+        // one line down.
+        while (index[0] != index[1] && state_.callDisplayText[index[1]].isEmpty())
+            index[1] = (index[1] + 1) % kCallDisplayRing;
+        if (index[0] == index[1]) continue;
         const int r = index[1];
         line.text = state_.callDisplayText[r];
         line.port = state_.callDisplayPort[r];

@@ -49,6 +49,10 @@ inline QString recoveredRecordsText(int count) {
     return QStringLiteral("已补写上次退出时保存的话单%1条").arg(count);
 }
 inline const QString kReceiveOverrunText = QStringLiteral("接收数据过多，已丢弃最早的部分");
+// Standing while sounds cannot be heard; the first time it comes, a notice says why.
+inline const QString kSoundFailedText = QStringLiteral("声音无法播放");
+// The alarm word while the alarm cannot sound: the worst case, said first.
+inline const QString kAlarmSilentText = QStringLiteral("报警（无声）");
 constexpr Rgb kLinkNormalColour = 0x00C000;
 constexpr Rgb kLinkLostColour = 0xFF0000;
 constexpr Rgb kSundayColour = 0xFF0000;
@@ -104,6 +108,7 @@ class Supervision {
     void updateRecords(const QDateTime& now);
     void updateWarning(const QDateTime& now);
     void showAlarm();
+    void watchSound(const QDateTime& now);
     QString conditionsText() const;
 
     switchlink::SwitchState& state_;
@@ -114,6 +119,8 @@ class Supervision {
     // The sound this tick last started, so that an alarm left looping with the ring off can end.
     QString playing_;
     QVector<std::pair<QString, QString>> conditions_;
+    // The sound problem last reported, so that it is said once per occurrence.
+    QString soundProblem_;
     struct Notice {
         QString text;
         QDateTime shownSince;  // invalid until a tick shows it

@@ -8,7 +8,7 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFileDialog>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHorizontalBarSeries>
 #include <QLabel>
@@ -45,6 +45,28 @@ QChartView* addChartView(QWidget* parent, const QString& name, const QString& ac
     view->setRenderHint(QPainter::Antialiasing);
     view->setFocusPolicy(Qt::NoFocus);
     return view;
+}
+
+// The chart cuts a category label that is taller than its share of the axis down to "…". A
+// top-ten chart at 1024x768 gives each caller about 20 pixels: its labels get a compact font
+// (digits need no CJK line height) sized to the share, so that every number stays whole.
+void fitCategoryLabels(QChart* chart, QAbstractAxis* axis, int count) {
+    constexpr qreal kLabelPadding = 4;  // the chart's space above and below each label
+    constexpr int kLargestPixels = 13;
+    constexpr int kSmallestPixels = 7;
+    const auto fit = [axis, count](const QRectF& plot) {
+        if (count == 0 || plot.height() <= 0) return;
+        const qreal share = plot.height() / count - 2 * kLabelPadding;
+        QFont font(QStringLiteral("DejaVu Sans"));
+        int pixels = kLargestPixels;
+        for (; pixels > kSmallestPixels; --pixels) {
+            font.setPixelSize(pixels);
+            if (QFontMetricsF(font).height() <= share) break;
+        }
+        font.setPixelSize(pixels);
+        if (axis->labelsFont() != font) axis->setLabelsFont(font);
+    };
+    QObject::connect(chart, &QChart::plotAreaChanged, axis, fit);
 }
 
 // Replaces the chart's content by one series of bars with the given category labels.
@@ -90,6 +112,7 @@ void setBars(QChartView* view, const QString& title, const QStringList& labels,
     chart->addAxis(values_axis, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
     series->attachAxis(categories);
     series->attachAxis(values_axis);
+    if (horizontal) fitCategoryLabels(chart, categories, static_cast<int>(labels.size()));
     QChart* old = view->chart();
     view->setChart(chart);
     delete old;
@@ -104,7 +127,7 @@ StatsScreen::StatsScreen(QString huadanPath, QDate today, const shell::Scale& sc
       chooser_(std::move(chooser)) {
     if (!chooser_)
         chooser_ = [this](const QString& title, const QString& suggested) {
-            return QFileDialog::getSaveFileName(this, title, suggested);
+            return fileDialogs_.saveFileName(this, title, suggested);
         };
     build(scale);
     from_->setDate(today);

@@ -7,6 +7,7 @@
 
 #include "call_stats.h"
 #include "shell/design.h"
+#include "shell/file_dialogs.h"
 
 class QChartView;
 class QComboBox;
@@ -47,6 +48,8 @@ class StatsScreen final : public QWidget {
 
     QString huadanPath_;
     SaveFileChooser chooser_;
+    // Used when no chooser was given.
+    shell::FileDialogs fileDialogs_;
     CallStats shown_;
     bool haveFigures_ = false;
     QComboBox* kind_ = nullptr;

@@ -125,7 +125,35 @@ INSTANTIATE_TEST_SUITE_P(
                      c.frame("F9 00 01 02 08 FF");
                      c.tick();
                  },
-                 {{EventKind::CallShown, kPort, QStringLiteral("告警呼叫 8012 张")}}},
+                 {{EventKind::AlarmShown, kPort, QStringLiteral("报警 8012 张")}}},
+        Scenario{
+            "AlarmNobodyAnswers",
+            [](WatchedConsole& c) {
+                c.frame("FA 01 00 01 02 55 45 FF");  // the caller's text first
+                c.frame("F9 00 01 02 08 FF");        // then the alarm state: not an answer
+                c.tick();
+                c.frame("F9 00 01 02 00 FF");
+                c.tick();
+            },
+            {{EventKind::AlarmShown, kPort, QStringLiteral("报警 8012 张")},
+             {EventKind::AlarmMissed, kPort, QStringLiteral("报警未接 01/01 09:05   8012 张")}}},
+        Scenario{"LinkLossUnderASecond",
+                 [](WatchedConsole& c) {
+                     for (int i = 0; i < 7; ++i) c.tick();
+                     c.heartbeat();
+                     c.tick();
+                 },
+                 {{EventKind::LinkLost, journal::kNoPort, QStringLiteral("通信中断")},
+                  {EventKind::LinkRestored, journal::kNoPort, QStringLiteral("中断不到1秒")}}},
+        Scenario{"BusyLineWithoutHeartbeatsIsNoOutage",
+                 [](WatchedConsole& c) {
+                     // An extension test answering: result frames, no heartbeat, for 10 s.
+                     for (int i = 0; i < 20; ++i) {
+                         c.frame("F5 00 01 02 80 FF");
+                         c.tick();
+                     }
+                 },
+                 {}},
         Scenario{"LinkLossOfFiveSeconds",
                  [](WatchedConsole& c) {
                      for (int i = 0; i < 7; ++i) c.tick();  // no heartbeat for 3.5 s
@@ -148,9 +176,22 @@ INSTANTIATE_TEST_SUITE_P(
                      c.link.sendPieces(switchlink::identTextPieces(QStringLiteral("A中")));
                  },
                  {{EventKind::SettingSent, journal::kNoPort, QStringLiteral("识别文本 A中")}}},
-        Scenario{"KeyPressIsNotASetting",
-                 [](WatchedConsole& c) { c.link.send(switchlink::keyPressFrame(1, kPort)); },
-                 {}},
+        Scenario{"KeyPressIsTheDispatchersCallNotASetting",
+                 [](WatchedConsole& c) {
+                     c.link.send(switchlink::keyPressFrame(1, kPort));
+                     c.link.send(switchlink::functionKeyFrame(1, 3));
+                 },
+                 {{EventKind::DispatcherCall, kPort, QStringLiteral("呼叫 端口8012")}}},
+        Scenario{
+            "ExtensionTestInWords",
+            [](WatchedConsole& c) {
+                c.link.send(switchlink::testFrame(1, 0, 0, 0));
+                c.link.send(switchlink::testFrame(1, 0, 1, 2));
+                c.link.send(switchlink::testFrame(1, 5, 0, 0));
+            },
+            {{EventKind::SettingSent, journal::kNoPort, QStringLiteral("分机测试 开始 1-224门")},
+             {EventKind::SettingSent, journal::kNoPort, QStringLiteral("分机测试 端口8012")},
+             {EventKind::SettingSent, journal::kNoPort, QStringLiteral("分机测试 结束")}}},
         Scenario{"ReadOfTheSwitch",
                  [](WatchedConsole& c) {
                      c.link.send(switchlink::readRequestFrame());

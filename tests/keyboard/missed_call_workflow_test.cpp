@@ -15,6 +15,7 @@
 #include "link/frames.h"
 #include "missed_calls/missed_call_book.h"
 #include "support/console_fixture.h"
+#include "support/recording_events.h"
 
 namespace keyboard {
 namespace {
@@ -28,8 +29,8 @@ class MissedCallWorkflowTest : public ::testing::Test {
         f.state.callDisplayKeyboard = 1;
         for (int port = 0; port < 480; ++port)
             f.state.portNumberText[port] = QString::number(8000 + port);
-        f.effects.onMissedCall = [this](int port, const QString& text) {
-            book->add(port, text, f.clock.now());
+        f.effects.onMissedCall = [this](int port, const QString& text, bool alarm) {
+            book->add(port, text, f.clock.now(), alarm);
         };
         start();
     }
@@ -38,7 +39,7 @@ class MissedCallWorkflowTest : public ::testing::Test {
     void start() {
         book = std::make_unique<missed_calls::MissedCallBook>(f.dir.path());
         book->load(f.clock.now());
-        registerScreens(f.screens, f.context, {book.get(), nullptr});
+        registerScreens(f.screens, context, {book.get(), nullptr});
     }
     void restart() {
         f.screens.unloadScreens({Screen::Keyboard, Screen::MissedCalls});
@@ -79,6 +80,12 @@ class MissedCallWorkflowTest : public ::testing::Test {
     }
 
     testing_support::ConsoleFixture f;
+    testing_support::RecordingEvents events;
+    // The fixture's context, journaling into events.
+    shell::ConsoleContext context{{f.state, f.link, f.portOpener, f.names, f.settings,
+                                   f.callRecords, f.install, f.sound, f.clock, events},
+                                  f.screens,
+                                  f.dir.path()};
     std::unique_ptr<missed_calls::MissedCallBook> book;
 };
 
@@ -116,11 +123,15 @@ TEST_F(MissedCallWorkflowTest, EnterOnAnEntryCallsBackAndMarksItHandled) {
 
     EXPECT_EQ(f.port.written(), switchlink::keyPressFrame(1, 12));
     EXPECT_EQ(row(screen, 1)->text(), QStringLiteral(" 01/01 09:06   8002  已回09:13"));
+    // Still selected: light text on a grey ground of its own, not grey on the selection's blue.
+    EXPECT_EQ(shell::backColour(row(screen, 1)), MissedCallScreen::kHandledSelectedBack);
+    EXPECT_EQ(shell::foreColour(row(screen, 1)),
+              QApplication::palette().color(QPalette::HighlightedText));
+    QTest::keyClick(screen, Qt::Key_Down);
     EXPECT_EQ(shell::foreColour(row(screen, 1)), MissedCallScreen::kHandledColour);
     kb->displayTick();
     EXPECT_EQ(missedButton(kb)->text(), QStringLiteral("未接记录(2)"));
 
-    // A second Enter on a handled entry calls again but counts nothing twice.
     f.port.clearWrites();
     QTest::mouseDClick(row(screen, 0), Qt::LeftButton);
     EXPECT_EQ(f.port.written(), switchlink::keyPressFrame(1, 3));
@@ -130,6 +141,28 @@ TEST_F(MissedCallWorkflowTest, EnterOnAnEntryCallsBackAndMarksItHandled) {
     restart();
     kb = keyboard();
     EXPECT_EQ(missedButton(kb)->text(), QStringLiteral("未接记录(1)"));
+}
+
+// An alarm nobody answered is listed, marked and red, and kept as an alarm across a restart; the
+// call-back is journaled.
+TEST_F(MissedCallWorkflowTest, UnansweredAlarmIsListedAsAnAlarmAndItsCallBackJournaled) {
+    ASSERT_TRUE(f.receiveFrame(hexBytes("FA 81 00 00 07 08 01 FF")));  // the caller first
+    ASSERT_TRUE(f.receiveFrame(hexBytes("F9 00 00 07 08 FF")));        // then the alarm state
+    ASSERT_TRUE(f.receiveFrame(hexBytes("F9 00 00 07 00 FF")));
+    ASSERT_EQ(book->entries().size(), 1);
+    EXPECT_TRUE(book->entries()[0].alarm);
+    restart();
+    MissedCallScreen* screen = list();
+    EXPECT_EQ(row(screen, 0)->text(), QStringLiteral("报警 01/01 09:05   81"));
+    EXPECT_EQ(shell::foreColour(row(screen, 0)), MissedCallScreen::kAlarmColour);
+
+    QTest::keyClick(screen, Qt::Key_Up);
+    QTest::keyClick(screen, Qt::Key_Return);
+    ASSERT_EQ(events.events.size(), 1);
+    EXPECT_EQ(events.events[0].kind, journal::EventKind::CallBack);
+    EXPECT_EQ(events.events[0].port, 7);
+    EXPECT_EQ(events.events[0].number, QStringLiteral("8007"));
+    EXPECT_TRUE(events.events[0].detail.contains(QStringLiteral("09:05")));
 }
 
 TEST_F(MissedCallWorkflowTest, LinkDownCallsNothingBackAndLeavesTheEntryOpen) {

@@ -10,6 +10,7 @@
 #include "keyboard/keyboard_screen.h"
 #include "keyboard/keyboard_screens.h"
 #include "keyboard/missed_call_screen.h"
+#include "link/frames.h"
 #include "missed_calls/missed_call_book.h"
 #include "shell/shell_window_fixture.h"
 #include "shell/status_strip.h"
@@ -22,9 +23,10 @@ using shell::Screen;
 class QuickEntryWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        w.effects.setMissedCallRecorder(
-            [this](int port, const QString& text) { book.add(port, text, w.clock.now()); });
-        w.effects.setMissedCallPresenter([this] { w.window.showScreen(Screen::MissedCalls); });
+        w.effects.setMissedCallRecorder([this](int port, const QString& text, bool alarm) {
+            book.add(port, text, w.clock.now(), alarm);
+        });
+        w.effects.setMissedCallPresenter([this] { presentMissedCalls(w.window); });
         book.load(w.clock.now());
         registerScreens(w.window, context, {&book, nullptr});
         w.window.start(QSize(1024, 768));
@@ -132,6 +134,79 @@ TEST_F(QuickEntryWindowTest, AClickOnAKeyGivesTheFocusBackToTheQuickEntry) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
     EXPECT_EQ(entry->text(), QStringLiteral("8"));
     EXPECT_EQ(QApplication::focusWidget(), entry);
+}
+
+// Port `port` shows a caller on the call display and goes idle unanswered.
+void missCall(shell_testing::ShellWindow& w, int port) {
+    w.state.callDisplayKeyboard = 1;
+    QByteArray display = QByteArray::fromHex("FA81");
+    display.append(char(port / 100)).append(char(port / 10 % 10)).append(char(port % 10));
+    display.append(QByteArray::fromHex("0801FF"));
+    QByteArray idle = QByteArray::fromHex("F9");
+    idle.append(char(port / 100)).append(char(port / 10 % 10)).append(char(port % 10));
+    idle.append(QByteArray::fromHex("00FF"));
+    w.fakePort()->feed(display + idle);
+    w.window.linkTick();
+    w.window.linkTick();
+    QCoreApplication::processEvents();
+}
+
+// After new missed calls, F8 then Enter calls the newest one not yet called back; Enter on one
+// already called back asks first, and only a yes dials.
+TEST_F(QuickEntryWindowTest, F8ThenEnterCallsTheNewestOpenEntryAndAReturnedOneOnlyAfterAYes) {
+    QStringList asked;
+    bool answer = false;
+    missCall(w, 3);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
+    auto* list = qobject_cast<MissedCallScreen*>(w.window.loadedScreen(Screen::MissedCalls));
+    ASSERT_NE(list, nullptr);
+    list->setCallAgainQuestion([&](const QString&, const QString& text) {
+        asked << text;
+        return answer;
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(w.fakePort()->written(), switchlink::keyPressFrame(1, 3));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+
+    for (int port : {4, 5, 6}) missCall(w, port);
+    w.fakePort()->clearWrites();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    EXPECT_EQ(list->selectedEntry(), 3);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(w.fakePort()->written(), switchlink::keyPressFrame(1, 6));
+    EXPECT_TRUE(asked.isEmpty());
+
+    // Back to the first, already called back: asked, and No dials nothing.
+    w.fakePort()->clearWrites();
+    QTest::keyClick(list, Qt::Key_Home);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith(QStringLiteral("此来电已于")));
+    EXPECT_TRUE(w.fakePort()->writes.isEmpty());
+    answer = true;
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(w.fakePort()->written(), switchlink::keyPressFrame(1, 3));
+}
+
+// A missed call while a management screen is open counts on the keyboard's button but does not
+// cover the screen; over the keyboard the list comes forward.
+TEST_F(QuickEntryWindowTest, MissedCallListStaysOffManagementScreens) {
+    QTest::keyClick(entry, Qt::Key_F11);  // system management unloads the keyboard
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(w.window.loadedScreen(Screen::Keyboard), nullptr);
+    missCall(w, 7);
+    EXPECT_EQ(book.entries().size(), 1);
+    QWidget* list = w.window.loadedScreen(Screen::MissedCalls);
+    EXPECT_TRUE(list == nullptr || !list->isVisible());
+
+    w.window.showScreen(Screen::Keyboard);
+    missCall(w, 8);
+    list = w.window.loadedScreen(Screen::MissedCalls);
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isVisible());
 }
 
 TEST_F(QuickEntryWindowTest, TheBarGoesWithTheKeyboardAndComesBackWithIt) {

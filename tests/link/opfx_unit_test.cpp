@@ -51,6 +51,28 @@ TEST(Heartbeat, FlipsTheToggleAndRestartsTheAge) {
     EXPECT_EQ(c.state.heartbeatToggle, 0);
 }
 
+// The link indicator lives on every whole frame it knows, not on heartbeats alone: a long answer
+// from the switch delays its heartbeats.
+TEST(SignOfLife, EveryKnownFrameRestartsTheAgeAndOnlyAHeartbeatBlinks) {
+    const char* known[] = {"F8 09 11 00 00 00 00 00 00 00 00 FF",
+                           "F5 00 01 02 80 FF",
+                           "F9 00 01 02 05 FF",
+                           "FA 01 00 01 02 55 45 FF",
+                           "F0 00 00 00 00 00 FF",
+                           "FC 00 00 08 01 06 00 FF"};
+    for (const char* frame : known) {
+        ConsoleFixture c;
+        c.state.heartbeatAge = 9;
+        ASSERT_TRUE(c.receiveFrame(hexBytes(frame))) << frame;
+        EXPECT_EQ(c.state.heartbeatAge, 0) << frame;
+        EXPECT_EQ(c.state.heartbeatToggle, 0) << frame;
+    }
+    ConsoleFixture c;
+    c.state.heartbeatAge = 9;
+    c.receiveFrame(hexBytes("F9 00 01 02 05 06 FF"));  // a frame of a wrong length
+    EXPECT_EQ(c.state.heartbeatAge, 9);
+}
+
 TEST(SystemInfo, NumbersPortsAfterACompleteRead) {
     ConsoleFixture c;
     readSwitch(c, 64, [](int s) {
@@ -78,7 +100,10 @@ TEST(SystemInfo, NumbersPortsAfterACompleteRead) {
 
 TEST(SystemInfo, AfterOnly59SlotFramesFillsInfoButNumbersNothing) {
     ConsoleFixture c;
+    EXPECT_FALSE(c.state.info.passwordReported);
     readSwitch(c, 59, [](int) { return 17; });
+    EXPECT_TRUE(c.state.info.passwordReported);
+    EXPECT_EQ(c.state.info.switchPassword, (std::array<int, 3>{12, 34, 56}));
     EXPECT_EQ(c.state.numberBase, 80000);
     EXPECT_TRUE(c.state.portNumberText[0].isEmpty());
     EXPECT_FALSE(c.state.readProgressText.endsWith(QStringLiteral("读数据完成")));
@@ -153,10 +178,60 @@ TEST_P(PortStateWithRingingCaller, DecidesAnsweredOrMissed) {
 
 INSTANTIATE_TEST_SUITE_P(States, PortStateWithRingingCaller,
                          ::testing::Values(PortStateCase{"StillRinging", 4, true, 0},
+                                           PortStateCase{"AlarmStillRinging", 8, true, 0},
                                            PortStateCase{"Answered", 5, false, 0},
                                            PortStateCase{"FlagsCountAsAnswered", 0x80, false, 0},
                                            PortStateCase{"RangOut", 0, false, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct RingOutCase {
+    const char* name;
+    const char* frames;  // frames for port 12 in arrival order, separated by "|"
+    int missed;
+    bool alarm;
+};
+
+std::ostream& operator<<(std::ostream& os, const RingOutCase& c) { return os << c.name; }
+
+class RingOut : public ::testing::TestWithParam<RingOutCase> {};
+
+// The caller's text (FA), the port's states (F9) in either order: an alarm that rings out is a
+// missed call marked as an alarm; an answer is not missed.
+TEST_P(RingOut, ListsUnansweredCallsAndMarksAlarms) {
+    ConsoleFixture c;
+    c.state.callDisplayKeyboard = 1;
+    c.state.portNumberText[12] = QStringLiteral("8012");
+    for (const QString& frame : QString::fromLatin1(GetParam().frames).split(u'|'))
+        ASSERT_TRUE(c.receiveFrame(hexBytes(frame.toLatin1().constData()))) << frame.toStdString();
+    EXPECT_EQ(c.state.missedCount, GetParam().missed);
+    ASSERT_EQ(c.effects.missedAlarms.size(), GetParam().missed);
+    if (GetParam().missed) {
+        EXPECT_EQ(c.state.missedCalls[0], QStringLiteral(" 01/01 09:05   8012 张"));
+        EXPECT_EQ(c.effects.missedAlarms[0], GetParam().alarm);
+        EXPECT_EQ(c.state.missedCallAlarm[0], GetParam().alarm);
+    }
+    EXPECT_TRUE(c.state.portRingingCaller[12].isEmpty());
+    EXPECT_FALSE(c.state.portRingingAlarm[12]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, RingOut,
+    ::testing::Values(
+        RingOutCase{"TextThenAlarmStateThenIdle",
+                    "FA 01 00 01 02 55 45 FF|F9 00 01 02 08 FF|F9 00 01 02 00 FF", 1, true},
+        RingOutCase{"AlarmStateThenTextThenIdle",
+                    "F9 00 01 02 08 FF|FA 01 00 01 02 55 45 FF|F9 00 01 02 00 FF", 1, true},
+        RingOutCase{"OrdinaryRingOut",
+                    "FA 01 00 01 02 55 45 FF|F9 00 01 02 04 FF|F9 00 01 02 00 FF", 1, false},
+        RingOutCase{"AlarmAnswered",
+                    "FA 01 00 01 02 55 45 FF|F9 00 01 02 08 FF|F9 00 01 02 05 FF|"
+                    "F9 00 01 02 00 FF",
+                    0, false},
+        RingOutCase{"AlarmOverThenOrdinaryCallRingsOut",
+                    "F9 00 01 02 08 FF|F9 00 01 02 05 FF|F9 00 01 02 00 FF|"
+                    "FA 01 00 01 02 55 45 FF|F9 00 01 02 04 FF|F9 00 01 02 00 FF",
+                    1, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MissedCalls, TheTwentyFifthPushesTheOldestOut) {
     ConsoleFixture c;
@@ -316,6 +391,7 @@ TEST(Reset, ClearsPortTablesAndTheCallDisplayButNotDutyOrMissedCalls) {
     EXPECT_EQ(c.state.callDisplayIndex, (std::array<int, 2>{5, 3}));
     EXPECT_TRUE(c.state.callLines[0].text.isEmpty());
     EXPECT_EQ(c.state.callLines[0].port, switchlink::kNoPort);
+    EXPECT_EQ(c.state.callLines[0].colour, switchlink::kCallLineBlue);  // the duty's red goes too
     EXPECT_EQ(c.state.dutyShown, QStringLiteral("Y"));
     EXPECT_EQ(c.state.missedCount, 3);
     EXPECT_EQ(c.state.functionKeyLamps, 0);

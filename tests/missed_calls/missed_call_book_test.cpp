@@ -96,6 +96,23 @@ TEST_F(MissedCallBookTest, BadPortsAndTimesAreReadAsUnknown) {
     EXPECT_EQ(book.entries()[1].port, -1);
 }
 
+TEST_F(MissedCallBookTest, AlarmMarkSurvivesLoadAndRewriteAndOlderLinesReadAsOrdinaryCalls) {
+    // A line written before alarms were marked has no alarm field.
+    writeFile("{\"text\":\" 01/01 08:00   8001\",\"port\":1}\n");
+    {
+        MissedCallBook book(dir.path());
+        EXPECT_EQ(book.load(kMorning), LoadResult::Read);
+        ASSERT_TRUE(book.add(7, QStringLiteral(" 01/01 09:05   8007 仓库"), kMorning, true));
+        ASSERT_TRUE(book.markHandled(0, kMorning));  // rewrites the whole file
+    }
+    MissedCallBook again(dir.path());
+    EXPECT_EQ(again.load(kMorning), LoadResult::Read);
+    ASSERT_EQ(again.entries().size(), 2);
+    EXPECT_FALSE(again.entries()[0].alarm);
+    EXPECT_TRUE(again.entries()[1].alarm);
+    EXPECT_FALSE(MissedCallBook::encode(again.entries()[0]).contains("alarm"));
+}
+
 TEST_F(MissedCallBookTest, KeepsTheNewestEntriesOnly) {
     MissedCallBook book(dir.path());
     book.load(kMorning);

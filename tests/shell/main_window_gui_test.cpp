@@ -557,6 +557,19 @@ TEST_F(ExitDialogTest, WrongEntriesAreReportedAsRefusalsAndTheRightOneIsNot) {
     EXPECT_EQ(ends, 1);
 }
 
+// Enter in the box tries the entry once: a wrong one is one refusal, a right one none.
+TEST_F(ExitDialogTest, EnterInTheBoxTriesTheEntryOnce) {
+    QSignalSpy refused(&w.window, &shell::MDIForm1::exitRefused);
+    auto* box = child<QLineEdit>(*dialog, "Text1");
+    QTest::keyClicks(box, QStringLiteral("999999"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(refused.size(), 1);
+    QTest::keyClicks(box, QStringLiteral("012345"));
+    QTest::keyClick(box, Qt::Key_Enter);
+    EXPECT_EQ(refused.size(), 1);
+    EXPECT_EQ(ends, 1);
+}
+
 TEST_F(ExitDialogTest, PasswordIsReadAtEachTry) {
     enter(QStringLiteral("123456"));
     EXPECT_EQ(ends, 0);
@@ -617,6 +630,20 @@ TEST_F(ExitBeforeRead, TheServiceCodeEndsTheProgramAndNothingElseDoes) {
     EXPECT_EQ(message(), shell::ExitDialog::kReadSwitchFirstText);
     enter(QStringLiteral("12345678901"));
     EXPECT_EQ(ends, 1);
+}
+
+// A read that ended early (fewer than 60 slot frames) but brought the system information: its
+// password ends the program, and the service code still does.
+TEST_F(ExitBeforeRead, PasswordFromAPartialReadEndsTheProgram) {
+    w.state.info.switchPassword = {1, 23, 45};
+    w.state.info.passwordReported = true;
+    open(QStringLiteral("12345678901"));
+    enter(QStringLiteral("012346"));
+    EXPECT_EQ(ends, 0);
+    enter(QStringLiteral("012345"));
+    EXPECT_EQ(ends, 1);
+    enter(QStringLiteral("12345678901"));
+    EXPECT_EQ(ends, 2);
 }
 
 TEST_F(ExitBeforeRead, WithoutAServiceCodeTheDialogSaysToReadTheSwitchFirst) {

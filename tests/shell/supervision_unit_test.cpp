@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <utility>
 
 #include "shell/call_recorder.h"
 #include "shell/supervision.h"
@@ -330,5 +331,99 @@ TEST_F(SupervisionTest, ClearedDutyLeavesLineZeroBlueForTheNextCall) {
     EXPECT_FALSE(sound.calls.contains(QStringLiteral("loop:alm.wav")));
     EXPECT_TRUE(sound.calls.contains(QStringLiteral("loop:ring1.wav")));
 }
+
+// Sounds that cannot be heard: said once with the reason, then a standing condition until they
+// can; an alarm that cannot sound says so first.
+TEST_F(SupervisionTest, SilentConsoleSaysSoOnceAndKeepsAStandingCondition) {
+    sound.problemText = QStringLiteral("没有声音设备");
+    tick();
+    EXPECT_EQ(supervision.model().warningText, QStringLiteral("声音无法播放：没有声音设备"));
+    clock.set(clock.now().addSecs(Supervision::kNoticeSeconds));
+    tick();
+    EXPECT_EQ(supervision.model().warningText, shell::kSoundFailedText);
+
+    queueLine(3, QStringLiteral("8003 报警"), 8);
+    tick();
+    EXPECT_EQ(supervision.model().warningText,
+              shell::kAlarmSilentText + QStringLiteral("  ") + shell::kSoundFailedText);
+
+    sound.problemText.clear();
+    tick();
+    EXPECT_EQ(supervision.model().warningText, shell::kAlarmShownText);
+    state.portState[3] = 0;
+    tick();
+    EXPECT_TRUE(supervision.model().warningText.isEmpty());
+    // The same problem coming back later is said again.
+    sound.problemText = QStringLiteral("声音文件 ring1.wav 不存在");
+    tick();
+    EXPECT_EQ(supervision.model().warningText,
+              QStringLiteral("声音无法播放：声音文件 ring1.wav 不存在"));
+}
+
+struct DisplaySequenceCase {
+    const char* name;
+    // Frames in arrival order, "|" between them; "tick" is a supervision tick.
+    const char* steps;
+    const char* lineZero;
+    const char* lineOne;
+    switchlink::Rgb lineZeroColour;
+};
+
+std::ostream& operator<<(std::ostream& os, const DisplaySequenceCase& c) { return os << c.name; }
+
+class CallDisplaySequence : public SupervisionTest,
+                            public ::testing::WithParamInterface<DisplaySequenceCase> {};
+
+// Duty, reset notices and calls in the orders a switch sends them: after the duty goes, the next
+// call takes line 0 in its own colour.
+TEST_P(CallDisplaySequence, NextCallTakesLineZero) {
+    state.keyboardNo = 1;
+    state.callDisplayKeyboard = 1;
+    state.ringNo = 3;
+    state.portNumberText[5] = QStringLiteral("8005");
+    state.portNumberText[7] = QStringLiteral("8007");
+    const QStringList steps = QString::fromLatin1(GetParam().steps).split(u'|');
+    QByteArray together;
+    for (const QString& step : steps) {
+        if (step == QStringLiteral("tick")) {
+            if (!together.isEmpty()) receiveFrame(std::exchange(together, {}));
+            tick();
+            continue;
+        }
+        // Frames between two ticks arrive as one read, as they do when the switch is quick.
+        together += testing_support::hexBytes(step.toLatin1().constData());
+    }
+    if (!together.isEmpty()) receiveFrame(together);
+    tick();
+    EXPECT_EQ(state.callLines[0].text, QString::fromUtf8(GetParam().lineZero));
+    EXPECT_EQ(state.callLines[1].text, QString::fromUtf8(GetParam().lineOne));
+    EXPECT_EQ(state.callLines[0].colour, GetParam().lineZeroColour);
+}
+
+// FB: duty set (port 12) / cleared; FA: the caller's name on port 5 or 7; F9: a port's state; F1:
+// reset notice.
+INSTANTIATE_TEST_SUITE_P(
+    Frames, CallDisplaySequence,
+    ::testing::Values(
+        DisplaySequenceCase{"CallDuringDutyResetItsStateDutyClearedNewCall",
+                            "FB 01 00 00 00 01 02 FF|tick|FA 01 00 00 05 55 45 FF|tick|"
+                            "F1 5A A5 55 AA FF|F9 00 00 05 04 FF|tick|FB 01 00 00 0B 00 00 FF|"
+                            "FA 01 00 00 07 55 45 FF|F9 00 00 07 04 FF",
+                            "8007 张", "", kCallLineBlue},
+        DisplaySequenceCase{"AllInOneRead",
+                            "FB 01 00 00 00 01 02 FF|FA 01 00 00 05 55 45 FF|F1 5A A5 55 AA FF|"
+                            "F9 00 00 05 04 FF|FB 01 00 00 0B 00 00 FF|FA 01 00 00 07 55 45 FF|"
+                            "F9 00 00 07 04 FF",
+                            "8007 张", "", kCallLineBlue},
+        DisplaySequenceCase{"CallAfterTheResetIsKeptAndTheNewOneFollows",
+                            "FB 01 00 00 00 01 02 FF|tick|F1 5A A5 55 AA FF|"
+                            "FA 01 00 00 05 55 45 FF|F9 00 00 05 04 FF|tick|"
+                            "FB 01 00 00 0B 00 00 FF|FA 01 00 00 07 55 45 FF|F9 00 00 07 04 FF",
+                            "8005 张", "8007 张", kCallLineBlue},
+        DisplaySequenceCase{"ResetUnderTheDutyThenAnAlarm",
+                            "FB 01 00 00 00 01 02 FF|tick|F1 5A A5 55 AA FF|tick|"
+                            "FB 01 00 00 0B 00 00 FF|F9 00 00 07 08 FF|FA 01 00 00 07 55 45 FF",
+                            "8007 张", "", kCallLineRed}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -109,6 +111,32 @@ TEST_F(StatsScreenTest, AMissingFileGivesNoFiguresAndNoCrash) {
     EXPECT_EQ(screen->shown().calls, 0);
     QTest::mouseClick(screen->findChild<QPushButton*>("saveFigures"), Qt::LeftButton);
     EXPECT_TRUE(QFile::exists(dir.filePath("话务统计.csv")));
+}
+
+// At 1024x768 the two top-ten charts name every caller whole, not "…": sixty callers 8000-8059,
+// the busiest with the most calls and the longest talk.
+TEST_F(StatsScreenTest, TopTenChartsShowEveryCallersNumberWhole) {
+    QFile file(dir.filePath("huadan.dat"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    for (int caller = 0; caller < 60; ++caller)
+        for (int n = 0; n <= caller % 20; ++n)
+            file.write(recordBytes(QByteArray::number(8000 + caller).constData(),
+                                   "2024-02-05 10:00:00", "2024-02-05 10:05:00"));
+    file.close();
+    ASSERT_TRUE(runAndWait());
+    for (const char* name : {"topCountChart", "topTalkChart"}) {
+        SCOPED_TRACE(name);
+        auto* view = screen->findChild<QChartView*>(name);
+        ASSERT_NE(view, nullptr);
+        QCoreApplication::processEvents();
+        view->grab();  // lays the chart out as drawn
+        QStringList shown;
+        for (QGraphicsItem* item : view->scene()->items())
+            if (auto* text = dynamic_cast<QGraphicsTextItem*>(item)) shown << text->toPlainText();
+        for (int caller : {8019, 8039, 8059, 8018, 8038, 8058, 8017, 8037, 8057})
+            EXPECT_TRUE(shown.contains(QString::number(caller)))
+                << caller << " among " << shown.join(u',').toStdString();
+    }
 }
 
 }  // namespace

@@ -24,8 +24,9 @@ class RecordingEffects final : public switchlink::OpfxEffects {
     void missedCallAdded() override { ++missedCallsShown; }
     void numberingDigitsReceived(int a, int b, int c) override { digits.push_back({a, b, c}); }
     void callStartReplacesUnwrittenCall(int port) override { replacedCalls.push_back(port); }
-    void missedCallRecorded(int port, const QString& text) override {
-        if (onMissedCall) onMissedCall(port, text);
+    void missedCallRecorded(int port, const QString& text, bool alarm) override {
+        missedAlarms.push_back(alarm);
+        if (onMissedCall) onMissedCall(port, text, alarm);
     }
 
     int stopSounds = 0;
@@ -33,7 +34,9 @@ class RecordingEffects final : public switchlink::OpfxEffects {
     QVector<std::tuple<int, int, int>> digits;
     QVector<int> replacedCalls;
     // Where a test keeps missed calls beyond the run, when it does.
-    std::function<void(int, const QString&)> onMissedCall;
+    std::function<void(int, const QString&, bool)> onMissedCall;
+    // Whether each recorded missed call was an alarm, in order.
+    QVector<bool> missedAlarms;
 };
 
 // The link's pieces, from the state to the frame link, around a serial port of the test's choice.

@@ -12,7 +12,10 @@ class FakeSoundPlayer final : public platform::SoundPlayer {
     void playLoop(const QString& file) override { calls << QStringLiteral("loop:") + file; }
     void stopSound(const QString& file) override { calls << QStringLiteral("stop:") + file; }
     void beep() override { calls << QStringLiteral("beep"); }
+    QString problem() const override { return problemText; }
     QStringList calls;
+    // What problem() reports; a test sets it to stand for a missing device or file.
+    QString problemText;
 };
 
 }  // namespace testing_support
