@@ -4,7 +4,7 @@
 #include <QString>
 
 #include "design.h"
-#include "journal/event_sink.h"
+#include "events/event_sink.h"
 #include "link/frame_link.h"
 #include "link/port_opener.h"
 #include "link/switch_state.h"
