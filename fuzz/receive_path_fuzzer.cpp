@@ -104,10 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // swallow the valid frame after it: the frame is applied, and the end byte that follows
     // leaves nothing behind.
     state.portState[12] = 0;
-    const auto start = static_cast<char>(switchlink::kFirstStartByte +
-                                         shape % (switchlink::kLastStartByte -
-                                                  switchlink::kFirstStartByte + 1));
-    waiting += QByteArray(1, start) + QByteArray::fromHex("F9000102" "05FF" "FF");
+    const auto start =
+        static_cast<char>(switchlink::kFirstStartByte +
+                          shape % (switchlink::kLastStartByte - switchlink::kFirstStartByte + 1));
+    waiting += QByteArray(1, start) + QByteArray::fromHex("F900010205FFFF");
     tick();
     require(state.portState[12] == 5);
     require(waiting.isEmpty() && ring.isEmpty());

@@ -23,14 +23,13 @@ int shownPort(int port) { return port + 1; }
 
 QByteArray journalCsv(const QVector<JournalEvent>& rows, CsvEncoding encoding) {
     // The directory number leads, as in every export; ports count from 1 as the screens do.
-    QString text = store::csvLine({QStringLiteral("时间"), QStringLiteral("类型"),
-                                   QStringLiteral("号码"), QStringLiteral("端口"),
-                                   QStringLiteral("名称"), QStringLiteral("内容")});
+    QString text =
+        store::csvLine({QStringLiteral("时间"), QStringLiteral("类型"), QStringLiteral("号码"),
+                        QStringLiteral("端口"), QStringLiteral("名称"), QStringLiteral("内容")});
     for (const JournalEvent& e : rows) {
-        text += store::csvLine(
-            {journalTimeText(e.time), eventKindText(e.kind), e.number,
-             e.port == kNoPort ? QString() : QString::number(shownPort(e.port)), e.name.trimmed(),
-             e.detail});
+        text += store::csvLine({journalTimeText(e.time), eventKindText(e.kind), e.number,
+                                e.port == kNoPort ? QString() : QString::number(shownPort(e.port)),
+                                e.name.trimmed(), e.detail});
     }
     return store::csvFileStart(encoding) + store::csvBytes(text, encoding);
 }

@@ -227,8 +227,7 @@ void NameEditor::importNames() {
         // A names file of 448 rows is a few kilobytes; anything far larger is not one.
         constexpr qint64 kLargestNamesFile = 1 << 20;
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestNamesFile)
-            return std::nullopt;
+        if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestNamesFile) return std::nullopt;
         return previewNameImport(file.read(kLargestNamesFile),
                                  [&current](int port) { return current.value(port); });
     }));

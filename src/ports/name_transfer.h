@@ -37,14 +37,14 @@ bool parseCsv(const QString& text, QVector<QStringList>& rows);
 
 enum class NameProblem {
     None,
-    Cut,           // stored as its first five characters
-    NotInGbk,      // refused
-    Unsendable,    // refused: a character no name frame can carry
-    UnknownPort,   // refused: no port 1..448 (digits, spaces around them) in the port field
-    DuplicateRow,  // refused: a later row for a port already named above
-    BadRow,        // refused: too few fields
+    Cut,               // stored as its first five characters
+    NotInGbk,          // refused
+    Unsendable,        // refused: a character no name frame can carry
+    UnknownPort,       // refused: no port 1..448 (digits, spaces around them) in the port field
+    DuplicateRow,      // refused: a later row for a port already named above
+    BadRow,            // refused: too few fields
     ControlCharacter,  // refused: line feed, escape and the like
-    BadEncoding,  // refused: the row is not in the file's encoding (a UTF-8 row in a GBK file)
+    BadEncoding,       // refused: the row is not in the file's encoding (a UTF-8 row in a GBK file)
 };
 
 // Short Chinese text of a problem for the preview; empty for None.

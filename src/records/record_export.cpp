@@ -31,8 +31,8 @@ QString exportLine(const NumberedRecord& numbered) {
     const QChar comma = QLatin1Char(',');
     return store::csvCell(r.calling.trimmed()) + comma + store::csvCell(r.called.trimmed()) +
            comma + store::csvCell(r.start.trimmed()) + comma + store::csvCell(r.end.trimmed()) +
-           comma +
-           (talk ? QString::number(*talk) : QString()) + comma + QString::number(numbered.number);
+           comma + (talk ? QString::number(*talk) : QString()) + comma +
+           QString::number(numbered.number);
 }
 
 ExportResult exportCallRecords(const QVector<NumberedRecord>& records,

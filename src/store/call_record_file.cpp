@@ -146,8 +146,8 @@ bool CallRecordFile::appendPendingFile() {
     }
     recoveredPending_ += static_cast<int>(whole.size() / kRecordLength);
     if (damaged) {
-        damagedPending_ = moveAsideDamaged(
-            pendingPath(), QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+        damagedPending_ = moveAsideDamaged(pendingPath(), QDateTime::currentDateTime().toString(
+                                                              QStringLiteral("yyyyMMdd-HHmmss")));
         // Where it cannot be moved it stays: its records are in, so it must not be read again.
         if (damagedPending_.isEmpty()) QFile::remove(pendingPath());
     } else {

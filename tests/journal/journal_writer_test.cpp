@@ -160,7 +160,8 @@ TEST(JournalExit, EventsTheFileCannotTakeReachItAtTheNextStart) {
         FileSizeLimit full(8192);
         journal.start();
         for (int i = 1; i <= 17; ++i)
-            journal.record(at(kNow.addSecs(i), EventKind::CallShown, QStringLiteral("来电 %1").arg(i)));
+            journal.record(
+                at(kNow.addSecs(i), EventKind::CallShown, QStringLiteral("来电 %1").arg(i)));
         journal.flush();
         ASSERT_FALSE(journal.available());
         EXPECT_EQ(journal.secureForExit(), 0);

@@ -85,8 +85,9 @@ TEST(LineNoise, AStateFrameAfterNoiseEndingInACallDisplayStartIsApplied) {
         const int port = run % 10;
         parts.state.portState[port] = 0;
         // Whatever the noise left unfinished ends at an end byte; then the unfinished 0xFA.
-        ASSERT_TRUE(pty.send(noise + hexBytes("FF FA") +
-                             hexBytes("F9 00 00 00 05 FF").replace(3, 1, QByteArray(1, char(port)))));
+        ASSERT_TRUE(
+            pty.send(noise + hexBytes("FF FA") +
+                     hexBytes("F9 00 00 00 05 FF").replace(3, 1, QByteArray(1, char(port)))));
         EXPECT_TRUE(processUntil([&] { return parts.state.portState[port] == 5; }, 3000));
     }
 }

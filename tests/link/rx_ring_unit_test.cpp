@@ -190,14 +190,10 @@ TEST(FrameKinds, BytesOutOfRangeMakeAFrameUnknown) {
         {"FA 89 00 01 02 08 FF", false},     // keyboard 9, number
         {"FA 01 00 0A 02 55 FF", false},     // port digit 10
         {"FA 01 00 01 02 F9 FF", false},     // a start byte inside
-        {"F9 00 01 02 05 FF", true},
-        {"F9 00 0A 02 05 FF", false},
-        {"F5 04 08 07 01 FF", true},
-        {"F5 04 08 0C 01 FF", false},
-        {"FC 00 01 02 00 01 03 FF", true},
-        {"FC 00 01 02 00 11 03 FF", false},
-        {"F0 01 02 03 04 05 FF", true},
-        {"F0 F9 00 01 02 05 FF", false},
+        {"F9 00 01 02 05 FF", true},        {"F9 00 0A 02 05 FF", false},
+        {"F5 04 08 07 01 FF", true},        {"F5 04 08 0C 01 FF", false},
+        {"FC 00 01 02 00 01 03 FF", true},  {"FC 00 01 02 00 11 03 FF", false},
+        {"F0 01 02 03 04 05 FF", true},     {"F0 F9 00 01 02 05 FF", false},
         {"FB 01 00 00 0B 00 00 FF", true},  // no duty: byte 4 past 9 is its own meaning
     };
     for (const Case& c : cases) {

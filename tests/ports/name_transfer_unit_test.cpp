@@ -29,7 +29,8 @@ TEST(PortNamesCsv, WritesOneRowPerPortUnderTheHeading) {
 TEST(PortNamesCsv, FormulaLikeNamesSurviveARoundTripAsText) {
     const QStringList names = {"=1+1", "+1", "-1", "@SUM(", "=cmd|", "'=x", "'abc", "''", "\t=1"};
     QVector<PortNameRow> rows;
-    for (int p = 0; p < names.size(); ++p) rows.push_back({p, QString::number(8000 + p), {}, "用户"});
+    for (int p = 0; p < names.size(); ++p)
+        rows.push_back({p, QString::number(8000 + p), {}, "用户"});
     for (int p = 0; p < names.size(); ++p) rows[p].name = names[p];
     rows[4].number = "-2+3";
     const QString csv = portNamesCsv(rows);

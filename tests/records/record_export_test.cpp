@@ -97,8 +97,8 @@ TEST_F(CsvExport, FormulaLikeNumbersAreWrittenAsText) {
         stored << store::CallRecord::fromBytes(
             store::CallRecord{n, n, "2024-02-01 08:00:00", "2024-02-01 08:00:05"}.toBytes());
     ASSERT_TRUE(records_test::writeBytes(huadan(), records_test::fileBytes(stored)));
-    for (const auto& [encoding, name] : {std::pair{CsvEncoding::Utf8WithBom, "utf-8-sig"},
-                                         std::pair{CsvEncoding::Gbk, "gbk"}}) {
+    for (const auto& [encoding, name] :
+         {std::pair{CsvEncoding::Utf8WithBom, "utf-8-sig"}, std::pair{CsvEncoding::Gbk, "gbk"}}) {
         SCOPED_TRACE(name);
         ASSERT_EQ(exportCallRecords(all(), {}, std::nullopt, target(), encoding).status,
                   ExportStatus::Ok);

@@ -318,7 +318,8 @@ TEST(CallRecordFilePending, ADamagedPendingFileIsKeptAsideAndOnlyRecordsGoIn) {
     };
     const Case cases[] = {
         {"185 bytes of garbage", garbage, {}},
-        {"a record, then garbage", kOutsideCall.toBytes() + garbage.left(56), kOutsideCall.toBytes()},
+        {"a record, then garbage", kOutsideCall.toBytes() + garbage.left(56),
+         kOutsideCall.toBytes()},
         {"a record cut short", kOutsideCall.toBytes() + second.toBytes().left(30),
          kOutsideCall.toBytes()},
         {"a time that is no time", badTime + kOutsideCall.toBytes(), kOutsideCall.toBytes()},
