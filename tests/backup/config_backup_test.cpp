@@ -242,7 +242,9 @@ TEST_F(ConfigBackup, BadArchivesChangeNothingAndSayWhy) {
         SCOPED_TRACE(c.name);
         const RestoreResult result = restoreBackup(c.make(), target.path(), now);
         EXPECT_EQ(result.problem, c.problem) << restoreResultText(result).toStdString();
-        if (c.text) EXPECT_EQ(restoreResultText(result), QString::fromUtf8(c.text));
+        if (c.text) {
+            EXPECT_EQ(restoreResultText(result), QString::fromUtf8(c.text));
+        }
         EXPECT_EQ(snapshot(target.path()), before);
     }
 }

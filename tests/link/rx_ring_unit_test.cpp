@@ -208,8 +208,11 @@ TEST(FrameKinds, BytesOutOfRangeMakeAFrameUnknown) {
 TEST(FrameLinkReceive, BurstIsAppliedWholeWhenItArrives) {
     testing_support::ConsoleFixture console;
     QByteArray burst;
-    for (int p = 0; p < 40; ++p)
-        burst += hexBytes("F9 00 00 00 05 FF").replace(3, 1, QByteArray(1, char(p)));
+    for (int p = 0; p < 40; ++p) {
+        // Port digits as the switch sends them: hundreds, tens, units.
+        const char digits[] = {0, char(p / 10), char(p % 10)};
+        burst += hexBytes("F9 00 00 00 05 FF").replace(1, 3, QByteArray(digits, 3));
+    }
     console.port.feed(burst);
     for (int p = 0; p < 40; ++p) EXPECT_EQ(console.state.portState[p], 5) << p;
     EXPECT_EQ(console.port.bytesAvailable(), 0);
