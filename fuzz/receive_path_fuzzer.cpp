@@ -1,6 +1,8 @@
 // libFuzzer target: arbitrary byte streams, arbitrarily chunked, through the receive ring, the
 // cutter and the dispatcher. Beyond not crashing, it checks that the line never goes deaf: after
-// any input, an end byte and a valid frame, that frame is applied and nothing is left waiting.
+// any input, an end byte and a valid frame, that frame is applied and nothing is left waiting;
+// and after noise ending in an unfinished start byte of any kind, the valid frame that follows
+// is applied too.
 #include <QByteArray>
 #include <cstdint>
 #include <cstdlib>
@@ -53,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(n >= 2 && n <= switchlink::RxRing::kFrameBufferSize);
         require(switchlink::isStartByte(f[0]) && f[n - 1] == switchlink::kEndByte);
         const bool known = opfx.dispatch(f, n);
-        require(known == switchlink::Opfx::isKnown(f[0], n));
+        require(known == switchlink::Opfx::isKnown(f, n));
         return known;
     };
     const auto pull = [&] {
@@ -94,6 +96,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     waiting += QByteArray::fromHex(
         "FFF9000102"
         "05FF");
+    tick();
+    require(state.portState[12] == 5);
+    require(waiting.isEmpty() && ring.isEmpty());
+
+    // Noise ending in an unfinished start byte of any kind (chosen by the shape byte) must not
+    // swallow the valid frame after it: the frame is applied, and the end byte that follows
+    // leaves nothing behind.
+    state.portState[12] = 0;
+    const auto start =
+        static_cast<char>(switchlink::kFirstStartByte +
+                          shape % (switchlink::kLastStartByte - switchlink::kFirstStartByte + 1));
+    waiting += QByteArray(1, start) + QByteArray::fromHex("F900010205FFFF");
     tick();
     require(state.portState[12] == 5);
     require(waiting.isEmpty() && ring.isEmpty());

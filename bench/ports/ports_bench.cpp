@@ -4,10 +4,12 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QPixmap>
 #include <QPushButton>
 
 #include "ports/extension_test.h"
+#include "ports/name_transfer.h"
 #include "ports/ports_screens.h"
 #include "support/console_fixture.h"
 
@@ -103,6 +105,48 @@ void BM_ExtensionTestResultTick(benchmark::State& bench) {
     unloadAll();
 }
 
+// Kilobytes of resident memory: now, or the most held since the mark was reset.
+qint64 residentKib(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ')[0].toLongLong();
+    return -1;
+}
+
+// The preview of hostile name files: one good row and one-field lines up to 1 MiB, and 80,000
+// rows for one port. Counters: the rows the file held and the most memory the preview took above
+// the file itself (KiB).
+void previewHostile(benchmark::State& bench, const QByteArray& file) {
+    qint64 extraKib = 0;
+    for (auto _ : bench) {
+        if (QFile clear(QStringLiteral("/proc/self/clear_refs")); clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+        const qint64 before = residentKib("VmRSS:");
+        const ports::ImportPreview preview =
+            ports::previewNameImport(file, [](int) { return QString(); });
+        benchmark::DoNotOptimize(preview.rows.size());
+        extraKib = std::max(extraKib, residentKib("VmHWM:") - before);
+    }
+    bench.counters["file_kib"] = static_cast<double>(file.size() / 1024);
+    bench.counters["extra_kib"] = static_cast<double>(extraKib);
+}
+
+void BM_PreviewOneFieldLines(benchmark::State& bench) {
+    QByteArray file = "5,,好\n";
+    while (file.size() < (1 << 20) - 2) file += "x\n";
+    previewHostile(bench, file);
+}
+
+void BM_PreviewOnePortManyRows(benchmark::State& bench) {
+    QByteArray file = "端口,号码,名称,槽位类型\r\n";
+    for (int i = 0; i < 80000; ++i) file += "1,8000,调度" + QByteArray::number(i % 10) + "\r\n";
+    previewHostile(bench, file);
+}
+
+BENCHMARK(BM_PreviewOneFieldLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewOnePortManyRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenCategoryEditor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenNameEditor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenZoneEditor)->Unit(benchmark::kMillisecond);

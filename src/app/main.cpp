@@ -180,6 +180,18 @@ int runConsole(int argc, char** argv, const startup::CommandLine& line,
     QObject::connect(&eventJournal, &journal::Journal::availabilityChanged, &eventJournal,
                      [&](bool available) { showJournalState(supervision, available); });
     if (!eventJournal.available()) showJournalState(supervision, false);
+    window->setEventSafety([&eventJournal] { return eventJournal.secureForExit(); });
+    QObject::connect(
+        &eventJournal, &journal::Journal::pendingTaken, &eventJournal,
+        [&](int events, const QString& keptAside) {
+            if (events > 0)
+                supervision.notifyOnce(QStringLiteral("已补写上次退出时保存的事件%1条").arg(events),
+                                       clock.now());
+            if (!keptAside.isEmpty())
+                supervision.notifyOnce(
+                    QStringLiteral("上次退出时保存的事件有无法识别的内容，原文件已另存"),
+                    clock.now());
+        });
     QObject::connect(window.get(), &shell::MDIForm1::exitRefused, &eventJournal, [&] {
         // What was typed is never journaled.
         eventJournal.record({clock.now(),

@@ -10,12 +10,14 @@
 #include <cstdio>
 #include <memory>
 
+#include "store/data_file_check.h"
+#include "store/name_file.h"
+
 namespace backup {
 
 namespace {
 
-// The two record files have 10-byte records; none is anywhere near this large.
-constexpr qint64 kRecordLength = 10;
+// None of the three files is anywhere near this large.
 constexpr qint64 kLargestMember = 1 << 20;
 
 struct ArchiveReadDeleter {
@@ -33,7 +35,15 @@ bool sizeFits(const QString& member, qint64 size) {
     if (size > kLargestMember) return false;
     if (member == QLatin1String("console.ini")) return true;
     if (size == 0) return mayBeAbsent(member);
-    return size % kRecordLength == 0;
+    // The same rules the start-up check applies: whatever the console writes comes back.
+    if (member == QLatin1String("jianhao.dat")) return store::settingsSizeAsWritten(size);
+    return size % store::NameFile::kRecordLength == 0;
+}
+
+bool contentFits(const QString& member, const QByteArray& data) {
+    if (member == QLatin1String("jianhao.dat") && !data.isEmpty())
+        return store::settingsBytesAsWritten(data);
+    return true;
 }
 
 }  // namespace
@@ -117,6 +127,7 @@ ReadMembers readMembers(const QString& archivePath) {
             if (n <= 0) return fail(RestoreProblem::Damaged, name);
             got += n;
         }
+        if (!contentFits(name, data)) return fail(RestoreProblem::Damaged, name);
         result.members.insert(name, data);
     }
     for (const QString& name : kMemberNames)

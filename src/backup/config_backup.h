@@ -29,7 +29,7 @@ enum class RestoreProblem {
     DuplicateMember,
     MissingMember,
     NotAFile,     // a directory, link or device in place of a file
-    WrongSize,    // not whole records, or larger than any such file
+    WrongSize,    // not a length the console writes, or larger than any such file
     WriteFailed,  // the data directory could not take the files; nothing was replaced
 };
 

@@ -7,7 +7,7 @@
 #include <QVector>
 #include <array>
 
-#include "event_sink.h"
+#include "events/event_sink.h"
 #include "link/switch_state.h"
 #include "store/call_record_file.h"
 #include "store/name_file.h"

@@ -1,8 +1,12 @@
 #include "journal.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QTimer>
+
+#include "journal_pending.h"
+#include "store/durable_file.h"
 
 namespace journal {
 
@@ -53,6 +57,8 @@ class JournalWorker final : public QObject {
 
     void shutDown() {
         flushNow();
+        // What the file could not take goes to the pending file for the next start.
+        saveWaiting();
         store_.close();
         // Timers belong to this thread and go with it.
         delete batchTimer_;
@@ -70,6 +76,8 @@ class JournalWorker final : public QObject {
 
     void flushNow() {
         if (batchTimer_) batchTimer_->stop();
+        // A journal.db renamed or deleted while in use would take events nobody sees again.
+        if (store_.isOpen() && !store_.stillAtPath()) store_.close();
         if (!store_.isOpen() && !openStore()) return;
         while (true) {
             QVector<JournalEvent> batch = takeBatch();
@@ -103,6 +111,13 @@ class JournalWorker final : public QObject {
         QVector<JournalEvent> rows = store_.query(filter, &status);
         if (ok) *ok = status == StoreStatus::Ok;
         return rows;
+    }
+
+    // Tries the file once more, then appends what still waits to journal.pending; returns how
+    // many events could be kept nowhere.
+    int secureForExit() {
+        flushNow();
+        return saveWaiting();
     }
 
     QString path() const { return store_.path(); }
@@ -143,7 +158,51 @@ class JournalWorker final : public QObject {
             return false;
         }
         owner_.setAvailable(true);
+        takePendingFile();
         return true;
+    }
+
+    QString pendingPath() const { return QDir(options_.dataDir).filePath(kPendingFileName); }
+
+    int saveWaiting() {
+        QVector<JournalEvent> all;
+        {
+            std::lock_guard lock(owner_.queue_.mutex);
+            auto& events = owner_.queue_.events;
+            all.reserve(static_cast<int>(events.size()));
+            for (auto& e : events) all.push_back(std::move(e));
+            events.clear();
+        }
+        if (all.isEmpty()) return 0;
+        QByteArray bytes;
+        for (const JournalEvent& e : all) bytes += pendingLine(e);
+        if (store::appendDurably(pendingPath(), bytes)) {
+            store::syncDirectory(options_.dataDir);
+            return 0;
+        }
+        const int lost = static_cast<int>(all.size());
+        putBack(std::move(all));
+        return lost;
+    }
+
+    // Events saved at an earlier exit are older than anything queued now: they go in first.
+    void takePendingFile() {
+        QFile file(pendingPath());
+        if (!file.exists() || !file.open(QIODevice::ReadOnly)) return;
+        const PendingEvents read = readPendingEvents(file.readAll());
+        file.close();
+        if (store_.append(read.events) != StoreStatus::Ok) return;  // tried again at the next open
+        QString keptAside;
+        if (read.unreadableLines > 0)
+            keptAside = store::moveAsideDamaged(
+                pendingPath(),
+                QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+        if (keptAside.isEmpty()) QFile::remove(pendingPath());
+        store::syncDirectory(options_.dataDir);
+        const int count = static_cast<int>(read.events.size());
+        QMetaObject::invokeMethod(
+            &owner_, [o = &owner_, count, keptAside] { emit o->pendingTaken(count, keptAside); },
+            Qt::QueuedConnection);
     }
 
     void fail() {
@@ -195,6 +254,8 @@ Journal::~Journal() {
             worker_, [w = worker_] { w->shutDown(); }, Qt::BlockingQueuedConnection);
         thread_.quit();
         thread_.wait();
+    } else {
+        worker_->secureForExit();
     }
     delete worker_;
 }
@@ -221,6 +282,14 @@ void Journal::record(const JournalEvent& event) {
         QMetaObject::invokeMethod(
             worker_, [w = worker_] { w->wake(); }, Qt::QueuedConnection);
     emit recorded(event);
+}
+
+int Journal::secureForExit() {
+    if (!thread_.isRunning()) return worker_->secureForExit();
+    int lost = 0;
+    QMetaObject::invokeMethod(
+        worker_, [&] { lost = worker_->secureForExit(); }, Qt::BlockingQueuedConnection);
+    return lost;
 }
 
 int Journal::waiting() const {

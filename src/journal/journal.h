@@ -10,7 +10,7 @@
 #include <memory>
 #include <mutex>
 
-#include "event_sink.h"
+#include "events/event_sink.h"
 #include "journal_export.h"
 #include "journal_store.h"
 
@@ -42,7 +42,8 @@ class Journal final : public QObject, public EventSink {
     Q_OBJECT
   public:
     explicit Journal(JournalOptions options, QObject* parent = nullptr);
-    // Writes what still waits, then stops the worker.
+    // Writes what still waits (to journal.pending when journal.db cannot take it), then stops the
+    // worker.
     ~Journal() override;
 
     // Opens the file and prunes old events on the worker.
@@ -62,6 +63,10 @@ class Journal final : public QObject, public EventSink {
 
     // Writes what waits now and returns when that is done (at exit and in tests).
     void flush();
+    // For the end of the program: tries journal.db once more, then appends what still waits to
+    // journal.pending beside it, which the next start writes into the database and removes.
+    // Returns how many events could be kept nowhere (0 when all are safe).
+    int secureForExit();
     // One pruning pass as of `now`, all steps, returning when done; the number deleted.
     int pruneNow(const QDateTime& now);
     // Runs the query on the worker; done() is called on this object's thread.
@@ -78,6 +83,9 @@ class Journal final : public QObject, public EventSink {
   signals:
     void recorded(const journal::JournalEvent& event);
     void availabilityChanged(bool available);
+    // journal.pending was written into the database at an open: how many events, and where a file
+    // holding lines that are no event was kept aside (empty when none was).
+    void pendingTaken(int events, const QString& keptAside);
 
   private:
     friend class JournalWorker;

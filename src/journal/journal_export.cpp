@@ -3,36 +3,9 @@
 #include <QSaveFile>
 #include <QStringList>
 
-#include "store/gbk.h"
+#include "store/csv_writer.h"
 
 namespace journal {
-
-namespace {
-
-// A cell that a spreadsheet would run as a formula is written as text.
-QString safeCell(const QString& text) {
-    QString cell = text;
-    if (!cell.isEmpty() && QStringLiteral("=+-@\t\r").contains(cell.front()))
-        cell.prepend(QLatin1Char('\''));
-    if (cell.contains(QLatin1Char('"')) || cell.contains(QLatin1Char(',')) ||
-        cell.contains(QLatin1Char('\n')) || cell.contains(QLatin1Char('\r'))) {
-        cell.replace(QLatin1String("\""), QLatin1String("\"\""));
-        cell = QLatin1Char('"') + cell + QLatin1Char('"');
-    }
-    return cell;
-}
-
-QByteArray gbkOf(const QString& text) {
-    if (auto whole = store::encodeGbk(text)) return *whole;
-    QByteArray bytes;
-    for (const QString& ch : store::splitCharacters(text)) {
-        const auto one = store::encodeGbk(ch);
-        bytes += one ? *one : QByteArray("?");
-    }
-    return bytes;
-}
-
-}  // namespace
 
 QString journalTimeText(const QDateTime& time) {
     return time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
@@ -40,26 +13,25 @@ QString journalTimeText(const QDateTime& time) {
 
 QString journalPortText(const JournalEvent& event) {
     if (event.port == kNoPort) return {};
-    QString text = event.number.isEmpty() ? QStringLiteral("端口%1").arg(event.port) : event.number;
+    QString text =
+        event.number.isEmpty() ? QStringLiteral("端口%1").arg(shownPort(event.port)) : event.number;
     if (!event.name.trimmed().isEmpty()) text += QLatin1Char(' ') + event.name.trimmed();
     return text;
 }
 
+int shownPort(int port) { return port + 1; }
+
 QByteArray journalCsv(const QVector<JournalEvent>& rows, CsvEncoding encoding) {
-    QString text = QStringLiteral("时间,类型,端口,号码,名称,内容\r\n");
+    // The directory number leads, as in every export; ports count from 1 as the screens do.
+    QString text =
+        store::csvLine({QStringLiteral("时间"), QStringLiteral("类型"), QStringLiteral("号码"),
+                        QStringLiteral("端口"), QStringLiteral("名称"), QStringLiteral("内容")});
     for (const JournalEvent& e : rows) {
-        const QStringList cells = {journalTimeText(e.time),
-                                   eventKindText(e.kind),
-                                   e.port == kNoPort ? QString() : QString::number(e.port),
-                                   e.number,
-                                   e.name.trimmed(),
-                                   e.detail};
-        QStringList safe;
-        for (const QString& c : cells) safe << safeCell(c);
-        text += safe.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+        text += store::csvLine({journalTimeText(e.time), eventKindText(e.kind), e.number,
+                                e.port == kNoPort ? QString() : QString::number(shownPort(e.port)),
+                                e.name.trimmed(), e.detail});
     }
-    if (encoding == CsvEncoding::Gbk) return gbkOf(text);
-    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    return store::csvFileStart(encoding) + store::csvBytes(text, encoding);
 }
 
 ExportResult exportJournalCsv(const QVector<JournalEvent>& rows, const QString& path,

@@ -7,11 +7,12 @@
 #include <QString>
 #include <QVector>
 
-#include "event_sink.h"
+#include "events/event_sink.h"
+#include "store/csv_writer.h"
 
 namespace journal {
 
-enum class CsvEncoding { Utf8WithBom, Gbk };
+using CsvEncoding = store::CsvEncoding;
 
 enum class ExportResult { Ok, CannotWrite, JournalUnavailable };
 
@@ -25,8 +26,11 @@ ExportResult exportJournalCsv(const QVector<JournalEvent>& rows, const QString& 
 
 // "yyyy-MM-dd hh:mm:ss", the time as the journal shows it.
 QString journalTimeText(const QDateTime& time);
-// The port column: number text and name when known, else the port index; empty without a port.
+// The port column: number text and name when known, else "端口n" counting from 1; empty without
+// a port.
 QString journalPortText(const JournalEvent& event);
+// A port index as the screens and exports show it: counting from 1.
+int shownPort(int port);
 
 }  // namespace journal
 

@@ -7,6 +7,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <sys/stat.h>
+
 namespace journal {
 
 namespace {
@@ -113,7 +115,18 @@ StoreStatus JournalStore::openOnce() {
     if (status == StoreStatus::Ok) status = migrate();
     // The connection handle above is gone, so closing really removes the connection.
     if (status != StoreStatus::Ok) close();
+    struct stat opened {};
+    if (status == StoreStatus::Ok && ::stat(QFile::encodeName(path_).constData(), &opened) == 0) {
+        device_ = opened.st_dev;
+        inode_ = opened.st_ino;
+    }
     return status;
+}
+
+bool JournalStore::stillAtPath() const {
+    struct stat now {};
+    return ::stat(QFile::encodeName(path_).constData(), &now) == 0 && now.st_dev == device_ &&
+           now.st_ino == inode_;
 }
 
 StoreStatus JournalStore::migrate() {

@@ -7,7 +7,7 @@
 #include <QVector>
 #include <optional>
 
-#include "event_sink.h"
+#include "events/event_sink.h"
 
 namespace journal {
 
@@ -52,6 +52,10 @@ class JournalStore {
     // -1 on failure.
     int prune(const QDateTime& before, int maxRows);
 
+    // Whether the file at the path is still the one held open (same device and inode): false once
+    // it was renamed, deleted or replaced while in use.
+    bool stillAtPath() const;
+
     // Renames a file found damaged while in use aside and starts a new one.
     StoreStatus moveAsideAndRestart();
 
@@ -67,6 +71,9 @@ class JournalStore {
     QString path_;
     QString connectionName_;
     QString movedAside_;
+    // The device and inode of the file as opened.
+    quint64 device_ = 0;
+    quint64 inode_ = 0;
 };
 
 }  // namespace journal

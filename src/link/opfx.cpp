@@ -47,35 +47,61 @@ QString nameLine(const std::uint8_t* text, int count) {
 
 }  // namespace
 
-bool Opfx::isKnown(std::uint8_t startByte, int length) {
-    switch (startByte) {
+namespace {
+
+// Port digits are each 0 to 9; a byte outside that range means the bytes are not this frame.
+bool digitsAt(const std::uint8_t* frame, int length, int from, int count) {
+    for (int i = from; i < from + count && i < length - 1; ++i)
+        if (frame[i] > 9) return false;
+    return true;
+}
+
+// A start byte never travels inside these frames: one there began the next frame, after noise
+// cut the first short.
+bool noStartByteInside(const std::uint8_t* frame, int length) {
+    for (int i = 1; i < length - 1; ++i)
+        if (isStartByte(frame[i])) return false;
+    return true;
+}
+
+// Keyboards 1 to 8; a call display for a number adds 128.
+bool isKeyboardByte(std::uint8_t b) { return (b >= 1 && b <= 8) || (b >= 129 && b <= 136); }
+
+}  // namespace
+
+bool Opfx::isKnown(const std::uint8_t* frame, int length) {
+    switch (frame[0]) {
         case in::kHeartbeat:
             return length == in::kHeartbeatLength;
         case in::kIgnored:
-            return length == in::kIgnoredLength;
+            return length == in::kIgnoredLength && noStartByteInside(frame, length);
         case in::kReset:
             return length == in::kResetLength;
         case in::kTestResult:
-            return length == in::kTestResultLength;
+            return length == in::kTestResultLength && digitsAt(frame, length, 1, 3);
         case in::kSystemInfo:
             return length == in::kSystemInfoLength;
         case in::kSlotConfig:
             return length == in::kSlotConfigLength;
         case in::kPortState:
-            return length == in::kPortStateLength;
+            return length == in::kPortStateLength && digitsAt(frame, length, 1, 3);
         case in::kCallDisplay:
-            return true;
+            // The one frame without a fixed length: its bytes must show it is one, or a valid frame
+            // that follows an unfinished 0xFA would be taken for its tail.
+            return length >= 3 && isKeyboardByte(frame[1]) && digitsAt(frame, length, 2, 3) &&
+                   noStartByteInside(frame, length);
         case in::kKeyboardStatus:
             return length == in::kKeyboardStatusLength;
         case in::kCallStart:
-            return length == in::kCallStartLength;
+            return length == in::kCallStartLength && digitsAt(frame, length, 1, 3) &&
+                   digitsAt(frame, length, 4, 3);
         default:
             return false;
     }
 }
 
 bool Opfx::dispatch(const std::uint8_t* frame, int length) {
-    if (!isKnown(frame[0], length)) return false;
+    if (!isKnown(frame, length)) return false;
     // Every whole frame the console knows shows the switch is there: during a long answer (a
     // read, an extension test) its heartbeats come late while its frames keep coming.
     state_.heartbeatAge = 0;

@@ -41,8 +41,10 @@ class Opfx {
     Opfx(SwitchState& state, const platform::Clock& clock, OpfxEffects& effects)
         : state_(state), clock_(clock), effects_(effects) {}
 
-    // Whether the pair (start byte, length) is a frame kind the console knows.
-    static bool isKnown(std::uint8_t startByte, int length);
+    // Whether the bytes are a frame kind the console knows: its start byte and length, and for
+    // kinds whose bytes have a known range (port digits 0 to 9, keyboards 1 to 8), bytes in range.
+    // An unknown frame moves the cutter on by one byte, so a valid frame inside it is found.
+    static bool isKnown(const std::uint8_t* frame, int length);
 
     // Handles one complete frame (start byte at 0, end byte at length-1); returns isKnown().
     bool dispatch(const std::uint8_t* frame, int length);

@@ -8,6 +8,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <functional>
 
 namespace missed_calls {
 
@@ -20,6 +21,81 @@ const QString kHandledKey = QStringLiteral("handled");
 // Written only for alarm calls; files without it read as ordinary calls.
 const QString kAlarmKey = QStringLiteral("alarm");
 constexpr int kPortLimit = 512;
+// No line the console writes comes near this; a longer one is counted, never held.
+constexpr qsizetype kLongestLine = 64 * 1024;
+constexpr qint64 kReadPiece = 64 * 1024;
+
+// Lines of the file from its end, newest first, until `wanted` lines that decode were found or
+// the start was reached; only those lines are held, so a file of any size reads in little time
+// and memory.
+struct TailLines {
+    QList<QByteArray> lines;  // newest first, blank lines left out
+    int tooLong = 0;
+    bool reachedStart = false;
+    bool readable = true;
+};
+
+TailLines readTail(QFile& file, int wanted, const std::function<bool(const QByteArray&)>& decodes) {
+    TailLines read;
+    int good = 0;
+    QByteArray partial;  // the end of a line whose start is not read yet
+    bool skipping = false;
+    auto take = [&](const QByteArray& line) {
+        if (skipping) {
+            ++read.tooLong;
+            skipping = false;
+            return;
+        }
+        if (line.trimmed().isEmpty()) return;
+        read.lines << line;
+        if (decodes(line)) ++good;
+    };
+    qint64 position = file.size();
+    while (position > 0 && good < wanted) {
+        const qint64 n = std::min(kReadPiece, position);
+        position -= n;
+        if (!file.seek(position)) {
+            read.readable = false;
+            return read;
+        }
+        const QByteArray piece = file.read(n);
+        if (piece.size() != n) {
+            read.readable = false;
+            return read;
+        }
+        qsizetype end = piece.size();
+        for (qsizetype i = piece.size() - 1; i >= 0 && good < wanted; --i) {
+            if (piece[i] != '\n') continue;
+            take(piece.mid(i + 1, end - i - 1) + partial);
+            partial.clear();
+            end = i;
+        }
+        if (good >= wanted) return read;
+        partial.prepend(piece.left(end));
+        if (partial.size() > kLongestLine) {
+            partial.clear();
+            skipping = true;
+        }
+    }
+    if (good < wanted) {
+        take(partial);
+        read.reachedStart = true;
+    }
+    return read;
+}
+
+// A copy made at an earlier start of the same damaged file (same size, same time): one copy of a
+// given file is enough.
+QString earlierCopyOf(const QString& path) {
+    const QFileInfo original(path);
+    const QDir dir = original.dir();
+    for (const QFileInfo& copy :
+         dir.entryInfoList({original.fileName() + QStringLiteral(".damaged-*")}, QDir::Files)) {
+        if (copy.size() == original.size() && copy.lastModified() == original.lastModified())
+            return copy.absoluteFilePath();
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -65,31 +141,45 @@ LoadResult MissedCallBook::load(const QDateTime& now) {
         return LoadResult::Missing;
     }
     bool readable = file.open(QIODevice::ReadOnly);
+    olderDropped_ = false;
     if (readable) {
-        const QByteArray all = file.readAll();
-        readable = file.error() == QFileDevice::NoError;
-        for (const QByteArray& line : all.split('\n')) {
-            if (line.trimmed().isEmpty()) continue;
-            MissedCall call = decode(line);
+        const TailLines tail = readTail(file, kKeptEntries, [](const QByteArray& line) {
+            return !decode(line).text.isEmpty();
+        });
+        readable = tail.readable;
+        unreadLines_ = tail.tooLong;
+        for (auto line = tail.lines.crbegin(); line != tail.lines.crend(); ++line) {
+            MissedCall call = decode(*line);
             if (call.text.isEmpty()) {
                 ++unreadLines_;
                 continue;
             }
             entries_.push_back(std::move(call));
         }
+        // Older lines were left unread: the next write rewrites the file with the kept ones.
+        olderDropped_ = !tail.reachedStart;
         file.close();
     }
     linesInFile_ = static_cast<int>(entries_.size()) + unreadLines_;
-    if (entries_.size() > kKeptEntries) entries_.remove(0, entries_.size() - kKeptEntries);
+    if (olderDropped_) needsRewrite_ = true;
     changed();
     if (readable && unreadLines_ == 0) return LoadResult::Read;
     // The unreadable lines go with the next write, which rewrites the whole file.
     needsRewrite_ = true;
 
-    // Keep the damaged file as it is before anything rewrites it.
+    // Keep the damaged file as it is before anything rewrites it, once: a file left as it was
+    // (no call came to rewrite it) is not copied again at the next start.
+    if (const QString earlier = earlierCopyOf(path_); !earlier.isEmpty()) {
+        damagedCopy_ = earlier;
+        return LoadResult::Damaged;
+    }
     const QString copy =
         path_ + QStringLiteral(".damaged-") + now.toString(QStringLiteral("yyyyMMdd-hhmmss"));
     if (QFile::copy(path_, copy)) {
+        // The copy carries the original's time, which tells it is a copy of this very file.
+        QFile copied(copy);
+        if (copied.open(QIODevice::ReadWrite))
+            copied.setFileTime(QFileInfo(path_).lastModified(), QFileDevice::FileModificationTime);
         damagedCopy_ = copy;
         return LoadResult::Damaged;
     }
@@ -161,7 +251,7 @@ bool MissedCallBook::save() {
 QString loadMessage(LoadResult result, const MissedCallBook& book) {
     switch (result) {
         case LoadResult::Read:
-            return {};
+            return book.olderDropped() ? kOlderDroppedText.arg(book.entries().size()) : QString();
         case LoadResult::Missing:
             return kMissingFileText;
         case LoadResult::Damaged:

@@ -39,8 +39,10 @@ class MissedCallBook {
 
     explicit MissedCallBook(const QString& dataDir);
 
-    // Reads the file, keeping every entry that can be read. A damaged file is first copied to
-    // "<file>.damaged-<time>", so that its rewrite never loses what could not be read.
+    // Reads the newest kKeptEntries entries that can be read, from the end of the file, so that a
+    // file of any size starts quickly. A damaged file is first copied to "<file>.damaged-<time>"
+    // (once: a copy of the same file from an earlier start is reused), so that its rewrite never
+    // loses what could not be read.
     LoadResult load(const QDateTime& now);
     // Appends an entry to the file; false when the file could not be written (the entry stays in
     // memory).
@@ -55,6 +57,8 @@ class MissedCallBook {
     int revision() const { return revision_; }
     // Lines that could not be read at load.
     int unreadLines() const { return unreadLines_; }
+    // Whether the file held older entries than those kept, left unread at load.
+    bool olderDropped() const { return olderDropped_; }
     QString path() const { return path_; }
     QString damagedCopyPath() const { return damagedCopy_; }
     bool lastWriteFailed() const { return lastWriteFailed_; }
@@ -79,6 +83,7 @@ class MissedCallBook {
     bool locked_ = false;
     bool needsRewrite_ = false;
     int linesInFile_ = 0;
+    bool olderDropped_ = false;
     bool lastWriteFailed_ = false;
 };
 
@@ -89,6 +94,7 @@ inline const QString kMissingFileText = QStringLiteral("未接记录文件不存
 inline const QString kDamagedFileText =
     QStringLiteral("未接记录文件损坏，已读出%1条，原文件已另存");
 inline const QString kLockedFileText = QStringLiteral("未接记录文件无法读取，未接记录不再保存");
+inline const QString kOlderDroppedText = QStringLiteral("未接记录较多，只保留最新的%1条");
 inline const QString kWriteFailedText = QStringLiteral("未接记录写入失败");
 
 }  // namespace missed_calls

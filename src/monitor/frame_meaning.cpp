@@ -1,7 +1,11 @@
 #include "frame_meaning.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QStringList>
 
+#include "link/opfx.h"
 #include "link/protocol.h"
 #include "store/gbk.h"
 
@@ -88,28 +92,29 @@ QString cellsText(const std::uint8_t* cells, int byteCount) {
 }
 
 InKind incomingKind(const std::uint8_t* f, int n) {
-    if (n < 2) return InKind::Unknown;
+    // The dispatcher's own judgement, so that the monitor never names a frame it refused.
+    if (n < 2 || !switchlink::Opfx::isKnown(f, n)) return InKind::Unknown;
     switch (f[0]) {
         case in::kHeartbeat:
-            return n == in::kHeartbeatLength ? InKind::Heartbeat : InKind::Unknown;
+            return InKind::Heartbeat;
         case in::kIgnored:
-            return n == in::kIgnoredLength ? InKind::Ignored : InKind::Unknown;
+            return InKind::Ignored;
         case in::kReset:
-            return n == in::kResetLength ? InKind::Reset : InKind::Unknown;
+            return InKind::Reset;
         case in::kTestResult:
-            return n == in::kTestResultLength ? InKind::TestResult : InKind::Unknown;
+            return InKind::TestResult;
         case in::kSystemInfo:
-            return n == in::kSystemInfoLength ? InKind::SystemInfo : InKind::Unknown;
+            return InKind::SystemInfo;
         case in::kSlotConfig:
-            return n == in::kSlotConfigLength ? InKind::SlotConfig : InKind::Unknown;
+            return InKind::SlotConfig;
         case in::kPortState:
-            return n == in::kPortStateLength ? InKind::PortState : InKind::Unknown;
+            return InKind::PortState;
         case in::kCallDisplay:
             return InKind::CallDisplay;
         case in::kKeyboardStatus:
-            return n == in::kKeyboardStatusLength ? InKind::KeyboardStatus : InKind::Unknown;
+            return InKind::KeyboardStatus;
         case in::kCallStart:
-            return n == in::kCallStartLength ? InKind::CallStart : InKind::Unknown;
+            return InKind::CallStart;
         default:
             return InKind::Unknown;
     }
@@ -276,22 +281,24 @@ QString outgoingMeaning(const QByteArray& bytes, const SwitchState& state) {
 }
 
 QString frameHex(const std::uint8_t* f, int n, Direction direction) {
-    int maskFirst = -1;
-    int maskLast = -1;
-    if (direction == Direction::Out && n == out::kPasswordLength && f[0] == out::kPassword) {
-        maskFirst = kOutPasswordFirst;
-        maskLast = kOutPasswordLast;
-    } else if (direction == Direction::In && n == in::kSystemInfoLength &&
-               f[0] == in::kSystemInfo) {
-        maskFirst = kInfoPasswordFirst;
-        maskLast = kInfoPasswordLast;
-    }
+    // Whatever its length: a system information frame cut short, run on past a lost end byte or
+    // swallowed into an unknown frame still carries the password after its start byte.
+    std::vector<bool> masked(static_cast<std::size_t>(std::max(n, 0)), false);
+    auto mask = [&](int from, int to) {
+        for (int i = from; i <= to && i < n; ++i) masked[static_cast<std::size_t>(i)] = true;
+    };
+    if (direction == Direction::Out && n > 0 && f[0] == out::kPassword)
+        mask(kOutPasswordFirst, kOutPasswordLast);
+    if (direction == Direction::In)
+        for (int start = 0; start < n; ++start)
+            if (f[start] == in::kSystemInfo)
+                mask(start + kInfoPasswordFirst, start + kInfoPasswordLast);
     QString text;
     text.reserve(n * 3);
     static const char digits[] = "0123456789ABCDEF";
     for (int i = 0; i < n; ++i) {
         if (i) text += QLatin1Char(' ');
-        if (i >= maskFirst && i <= maskLast) {
+        if (masked[static_cast<std::size_t>(i)]) {
             text += QStringLiteral("**");
             continue;
         }

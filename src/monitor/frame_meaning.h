@@ -43,8 +43,9 @@ bool outgoingSealIsGood(const QByteArray& frame);
 
 enum class Direction { In, Out };
 
-// Hex bytes "F9 01 02 03 05 FF", with the bytes that carry the switch password (outgoing password
-// frame, the password bytes of the incoming system information) shown as "**": whatever is shown
+// Hex bytes "F9 01 02 03 05 FF", with the bytes that carry the switch password shown as "**":
+// bytes 2 to 4 of an outgoing password frame, and bytes 25 to 27 after every 0xF7 received,
+// whatever the frame's length (cut short, run on, or inside an unknown frame). Whatever is shown
 // or saved for maintainers goes through this.
 QString frameHex(const std::uint8_t* frame, int length, Direction direction);
 

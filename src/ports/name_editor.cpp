@@ -1,16 +1,21 @@
 #include "name_editor.h"
 
 #include <QFile>
+#include <QFileDialog>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+#include <optional>
 
 #include "link/frames.h"
 #include "name_import_dialog.h"
 #include "name_rules.h"
 #include "name_transfer.h"
 #include "port_grid.h"
+#include "store/csv_writer.h"
 #include "store/gbk.h"
 
 namespace ports {
@@ -185,7 +190,8 @@ void NameEditor::exportNames() {
     QSaveFile file(path);
     bool saved = file.open(QIODevice::WriteOnly);
     if (saved) {
-        file.write("\xEF\xBB\xBF" + portNamesCsv(rows).toUtf8());
+        file.write(store::csvFileStart(store::CsvEncoding::Utf8WithBom) +
+                   store::csvBytes(portNamesCsv(rows), store::CsvEncoding::Utf8WithBom));
         saved = file.commit();
     }
     shell::setCaption(message_, saved ? QStringLiteral("已导出%1个端口的名称").arg(kNamedPorts)
@@ -205,19 +211,33 @@ void NameEditor::importNames() {
                              : context_.fileDialogs.openFileName(this, QStringLiteral("导入名称"),
                                                                  {QStringLiteral("csv")});
     if (path.isEmpty()) return;
-    // A names file of 448 rows is a few kilobytes; anything far larger is not one.
-    constexpr qint64 kLargestNamesFile = 1 << 20;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestNamesFile) {
-        shell::setCaption(message_, QStringLiteral("名称表格无法读取"));
-        return;
-    }
-    const ImportPreview preview =
-        previewNameImport(file.readAll(), [this](int port) { return context_.names.name(port); });
-    if (import_) import_->close();
-    import_ = new NameImportDialog(preview, context_, this);
-    connect(import_, &NameImportDialog::namesStored, this, &NameEditor::reloadNames);
-    import_->open();
+    // The file is read and checked on a worker: a hostile file of a million short lines must not
+    // hold the screen. The worker gets a copy of the current names, never the name file itself.
+    QVector<QString> current(kNamedPorts);
+    for (int port = 0; port < kNamedPorts; ++port) current[port] = context_.names.name(port);
+    shell::setCaption(message_, QStringLiteral("正在读取名称表格…"));
+    auto* watcher = new QFutureWatcher<std::optional<ImportPreview>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        const std::optional<ImportPreview> preview = watcher->result();
+        if (!preview) {
+            shell::setCaption(message_, QStringLiteral("名称表格无法读取"));
+            return;
+        }
+        shell::setCaption(message_, QString());
+        if (import_) import_->close();
+        import_ = new NameImportDialog(*preview, context_, this);
+        connect(import_, &NameImportDialog::namesStored, this, &NameEditor::reloadNames);
+        import_->open();
+    });
+    watcher->setFuture(QtConcurrent::run([path, current]() -> std::optional<ImportPreview> {
+        // A names file of 448 rows is a few kilobytes; anything far larger is not one.
+        constexpr qint64 kLargestNamesFile = 1 << 20;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestNamesFile) return std::nullopt;
+        return previewNameImport(file.read(kLargestNamesFile),
+                                 [&current](int port) { return current.value(port); });
+    }));
 }
 
 void NameEditor::reloadNames() {

@@ -26,11 +26,11 @@ QString fileStatusText(const ImportPreview& preview) {
             break;
     }
     const int changes = preview.changeCount();
-    const int refused =
-        static_cast<int>(std::count_if(preview.rows.cbegin(), preview.rows.cend(),
-                                       [](const ImportRow& r) { return !r.applies(); }));
+    const int refused = preview.refusedCount();
     QString text = QStringLiteral("将修改%1个端口的名称").arg(changes);
     if (refused > 0) text += QStringLiteral("；%1行有问题，不导入").arg(refused);
+    if (preview.moreRefusedRows > 0)
+        text += QStringLiteral("；另有%1行无法使用").arg(preview.moreRefusedRows);
     return text;
 }
 

@@ -1,5 +1,7 @@
 #include "name_rules.h"
 
+#include <algorithm>
+
 #include "link/frames.h"
 #include "store/gbk.h"
 #include "store/name_file.h"
@@ -15,7 +17,11 @@ bool isCut(const QString& name) {
 }
 
 NameCheck checkName(const QString& name) {
-    switch (switchlink::textCells(cutName(name)).error) {
+    const QString kept = cutName(name);
+    if (std::any_of(kept.cbegin(), kept.cend(),
+                    [](QChar c) { return c.category() == QChar::Other_Control; }))
+        return NameCheck::ControlCharacter;
+    switch (switchlink::textCells(kept).error) {
         case switchlink::TextCodingError::None:
             return NameCheck::Ok;
         case switchlink::TextCodingError::NotInGbk:
@@ -34,6 +40,8 @@ QString nameCheckMessage(NameCheck check) {
             return QStringLiteral("名称含有不能存储的字符");
         case NameCheck::UnsendableCharacter:
             return QStringLiteral("名称含有不能发送的字符");
+        case NameCheck::ControlCharacter:
+            return QStringLiteral("名称含有控制字符");
     }
     return {};
 }

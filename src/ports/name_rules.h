@@ -5,13 +5,14 @@
 
 namespace ports {
 
-enum class NameCheck { Ok, NotInGbk, UnsendableCharacter };
+enum class NameCheck { Ok, NotInGbk, UnsendableCharacter, ControlCharacter };
 
 // A name longer than five characters is cut to its first five, both in the name file and in the
 // name frame; the cut is not a refusal.
 QString cutName(const QString& name);
 bool isCut(const QString& name);
-// Whether the cut name can be coded: all characters in GBK, and every double-byte character able
+// Whether the cut name can be coded: no control characters (line feed, escape, ...), which the
+// switch's display would act on, all characters in GBK, and every double-byte character able
 // to travel in a name frame. Characters past the fifth are never stored, so they are not checked.
 NameCheck checkName(const QString& name);
 // Short text for the name editor's message line; empty for Ok.

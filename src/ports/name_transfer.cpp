@@ -2,44 +2,144 @@
 
 #include <QSet>
 #include <QStringDecoder>
+#include <algorithm>
+#include <optional>
 
 #include "link/frames.h"
 #include "name_rules.h"
+#include "store/csv_writer.h"
 #include "store/gbk.h"
 
 namespace ports {
 
 namespace {
 
-QString csvField(const QString& text) {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
-        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
-        return text;
-    return QLatin1Char('"') + QString(text).replace(QLatin1String("\""), QLatin1String("\"\"")) +
-           QLatin1Char('"');
-}
+constexpr QByteArrayView kByteOrderMark("\xEF\xBB\xBF");
 
-// UTF-8 when the bytes are valid UTF-8 (a spreadsheet's own export), otherwise GBK, which
-// spreadsheets on Chinese systems write by default.
-QString decodeNamesFile(const QByteArray& bytes) {
-    QByteArray body = bytes;
-    if (body.startsWith("\xEF\xBB\xBF")) body.remove(0, 3);
+// Whether every byte is valid UTF-8, read in pieces so that no second copy of the file is made.
+bool wholeFileIsUtf8(QByteArrayView bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(body);
-    if (!utf8.hasError()) return text;
-    return store::decodeGbk(body);
+    constexpr qsizetype kPiece = 64 * 1024;
+    for (qsizetype at = 0; at < bytes.size(); at += kPiece) {
+        (void)QString(utf8.decode(bytes.sliced(at, std::min(kPiece, bytes.size() - at))));
+        if (utf8.hasError()) return false;
+    }
+    (void)QString(utf8.decode(QByteArrayView()));
+    return !utf8.hasError();
 }
 
-bool looksBinary(const QByteArray& bytes) { return bytes.contains('\0'); }
+bool isAscii(QByteArrayView bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool isUtf8(QByteArrayView bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    (void)QString(utf8.decode(bytes));
+    return !utf8.hasError();
+}
+
+// One field in the file's encoding; nullopt when a GBK file's field does not read cleanly: bytes
+// GBK has no character for, or a run that is UTF-8 (which GBK would show as other characters).
+std::optional<QString> decodeField(QByteArrayView bytes, bool utf8File) {
+    if (utf8File) return QString::fromUtf8(bytes);
+    if (isAscii(bytes)) return QString::fromLatin1(bytes);
+    if (isUtf8(bytes)) return std::nullopt;
+    const QString text = store::decodeGbk(bytes.toByteArray());
+    if (text.contains(QChar::ReplacementCharacter)) return std::nullopt;
+    return text;
+}
+
+// Digits with nothing but spaces around them: " 60 " is port 60, "+61" and "6 1" are not ports.
+std::optional<int> portField(const QString& field) {
+    const QString digits = field.trimmed();
+    if (digits.isEmpty() || digits.size() > 4 || field.contains(QLatin1Char('\t'))) return {};
+    int value = 0;
+    for (const QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return {};
+        value = value * 10 + (c.unicode() - '0');
+    }
+    return value;
+}
+
+// Cuts CSV bytes into rows of byte fields and hands each to row() as it is found. Works on bytes
+// because both encodings keep comma, quote and line ends as single bytes that never occur inside
+// a character. False when a quoted field never ends.
+bool forEachCsvRow(QByteArrayView text,
+                   const std::function<void(const QList<QByteArray>& fields)>& row) {
+    QList<QByteArray> fields;
+    QByteArray field;
+    bool quoted = false;
+    bool fieldStarted = false;
+    auto endField = [&] {
+        fields << field;
+        field.clear();
+        fieldStarted = false;
+    };
+    auto endRow = [&] {
+        endField();
+        row(fields);
+        fields.clear();
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"') {
+                if (i + 1 < text.size() && text[i + 1] == '"') {
+                    field += c;
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                field += c;
+            }
+            continue;
+        }
+        if (c == '"' && !fieldStarted && field.isEmpty()) {
+            quoted = true;
+            fieldStarted = true;
+        } else if (c == ',') {
+            endField();
+        } else if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            endRow();
+        } else {
+            field += c;
+            fieldStarted = true;
+        }
+    }
+    if (quoted) return false;
+    if (fieldStarted || !field.isEmpty() || !fields.isEmpty()) endRow();
+    return true;
+}
+
+// Where the port and the name are in each row.
+struct Columns {
+    qsizetype port = 0;
+    qsizetype name = 2;
+    qsizetype needed() const { return std::max(port, name) + 1; }
+};
+
+// Columns named by a heading row; nullopt when it names neither.
+std::optional<Columns> columnsOfHeading(const QStringList& heading) {
+    const auto at = [&](const QString& word) {
+        for (qsizetype i = 0; i < heading.size(); ++i)
+            if (store::unguardedCell(heading[i].trimmed()) == word) return i;
+        return qsizetype(-1);
+    };
+    const qsizetype port = at(QStringLiteral("端口"));
+    const qsizetype name = at(QStringLiteral("名称"));
+    if (port < 0 || name < 0) return std::nullopt;
+    return Columns{port, name};
+}
 
 }  // namespace
 
 QString portNamesCsv(const QVector<PortNameRow>& rows) {
-    const QString end = QStringLiteral("\r\n");
-    QString csv = kNamesHeader + end;
+    QString csv = store::csvLine(kNamesHeader.split(QLatin1Char(',')));
     for (const PortNameRow& r : rows)
-        csv += QString::number(r.port + 1) + QLatin1Char(',') + csvField(r.number) +
-               QLatin1Char(',') + csvField(r.name) + QLatin1Char(',') + csvField(r.slotKind) + end;
+        csv += store::csvLine({r.number, QString::number(r.port + 1), r.name, r.slotKind});
     return csv;
 }
 
@@ -108,6 +208,10 @@ QString nameProblemText(NameProblem problem) {
             return QStringLiteral("端口重复，此行不用");
         case NameProblem::BadRow:
             return QStringLiteral("不是端口,号码,名称的格式");
+        case NameProblem::ControlCharacter:
+            return QStringLiteral("含有控制字符");
+        case NameProblem::BadEncoding:
+            return QStringLiteral("文字编码与文件其他行不同，无法识别");
     }
     return {};
 }
@@ -118,37 +222,73 @@ int ImportPreview::changeCount() const {
     return n;
 }
 
+int ImportPreview::refusedCount() const {
+    int n = 0;
+    for (const ImportRow& r : rows) n += r.applies() ? 0 : 1;
+    return n;
+}
+
 ImportPreview previewNameImport(const QByteArray& fileBytes,
                                 const std::function<QString(int port)>& currentName) {
     ImportPreview preview;
-    if (fileBytes.trimmed().isEmpty() || fileBytes == QByteArray("\xEF\xBB\xBF")) {
+    QByteArrayView body(fileBytes);
+    if (body.startsWith(kByteOrderMark)) body = body.sliced(kByteOrderMark.size());
+    if (body.trimmed().isEmpty()) {
         preview.status = ImportFileStatus::Empty;
         return preview;
     }
-    QVector<QStringList> rows;
-    if (looksBinary(fileBytes) || !parseCsv(decodeNamesFile(fileBytes), rows)) {
+    if (body.contains('\0')) {
         preview.status = ImportFileStatus::NotCsv;
         return preview;
     }
+    const bool utf8File = wholeFileIsUtf8(body);
+    Columns columns;
     QSet<int> seen;
     int usable = 0;
-    for (int i = 0; i < rows.size(); ++i) {
-        const QStringList& fields = rows[i];
-        if (fields.size() == 1 && fields[0].trimmed().isEmpty()) continue;  // blank line
-        bool numbered = false;
-        const int shownPort = fields[0].trimmed().toInt(&numbered);
-        if (i == 0 && !numbered) continue;  // the heading
-        ImportRow row;
-        row.line = i + 1;
-        if (fields.size() < 3) {
-            row.problem = NameProblem::BadRow;
-        } else if (!numbered || shownPort < 1 || shownPort > kNamedPorts) {
-            row.problem = NameProblem::UnknownPort;
-            row.newName = fields[2].trimmed();
+    int index = 0;
+    int shownRefused = 0;
+    auto keep = [&](const ImportRow& row) {
+        if (row.applies()) {
+            preview.rows << row;
+        } else if (shownRefused < ImportPreview::kShownRefusedRows) {
+            preview.rows << row;
+            ++shownRefused;
         } else {
-            row.port = shownPort - 1;
+            ++preview.moreRefusedRows;
+        }
+    };
+    const bool closed = forEachCsvRow(body, [&](const QList<QByteArray>& raw) {
+        const int rowIndex = index++;
+        if (raw.size() == 1 && raw[0].trimmed().isEmpty()) return;  // blank line
+        ImportRow row;
+        row.line = rowIndex + 1;
+        QStringList fields;
+        bool decoded = true;
+        for (const QByteArray& f : raw) {
+            const auto text = decodeField(f, utf8File);
+            decoded = decoded && text.has_value();
+            fields << text.value_or(QString());
+        }
+        const std::optional<int> shownPort = portField(fields[0]);
+        if (rowIndex == 0 && decoded && !shownPort) {  // the heading
+            columns = columnsOfHeading(fields).value_or(Columns{});
+            return;
+        }
+        const std::optional<int> port =
+            fields.size() > columns.port ? portField(fields[columns.port]) : std::nullopt;
+        const QString typed = fields.size() > columns.name
+                                  ? store::unguardedCell(fields[columns.name].trimmed())
+                                  : QString();
+        if (!decoded) {
+            row.problem = NameProblem::BadEncoding;
+        } else if (fields.size() < columns.needed()) {
+            row.problem = NameProblem::BadRow;
+        } else if (!port || *port < 1 || *port > kNamedPorts) {
+            row.problem = NameProblem::UnknownPort;
+            row.newName = typed;
+        } else {
+            row.port = *port - 1;
             row.oldName = currentName(row.port);
-            const QString typed = fields[2].trimmed();
             row.newName = cutName(typed);
             if (seen.contains(row.port)) {
                 row.problem = NameProblem::DuplicateRow;
@@ -164,16 +304,20 @@ ImportPreview previewNameImport(const QByteArray& fileBytes,
                     case NameCheck::UnsendableCharacter:
                         row.problem = NameProblem::Unsendable;
                         break;
+                    case NameCheck::ControlCharacter:
+                        row.problem = NameProblem::ControlCharacter;
+                        break;
                 }
             }
         }
         if (row.problem != NameProblem::BadRow) ++usable;
-        if (row.problem != NameProblem::None || row.changes()) preview.rows << row;
-    }
-    // Text without a single row of three fields is some other file.
-    if (usable == 0 && !preview.rows.isEmpty()) {
+        if (row.problem != NameProblem::None || row.changes()) keep(row);
+    });
+    // Text without a single row of port and name is some other file.
+    if (!closed || (usable == 0 && (!preview.rows.isEmpty() || preview.moreRefusedRows > 0))) {
         preview.status = ImportFileStatus::NotCsv;
         preview.rows.clear();
+        preview.moreRefusedRows = 0;
     }
     return preview;
 }

@@ -17,15 +17,18 @@ namespace ports {
 constexpr int kNamedPorts = 448;
 
 struct PortNameRow {
-    int port = 0;    // 0..447; the file shows port + 1, as the name editor counts
+    int port = 0;    // 0..447; the file shows port + 1, as every screen and export counts
     QString number;  // as the keys show it
     QString name;
     QString slotKind;  // the grid's column header word: 用户, 环路, DT, EM, ---
 };
 
-inline const QString kNamesHeader = QStringLiteral("端口,号码,名称,槽位类型");
+// The directory number leads, as in every export. Files written before it did start with 端口;
+// the import finds the columns by their headings, so both read alike.
+inline const QString kNamesHeader = QStringLiteral("号码,端口,名称,槽位类型");
 
-// The CSV text of the rows under kNamesHeader, lines ended by CR LF (no byte-order mark).
+// The CSV text of the rows under kNamesHeader, lines ended by CR LF (no byte-order mark), cells
+// guarded against formulas by the one CSV writer.
 QString portNamesCsv(const QVector<PortNameRow>& rows);
 
 // RFC 4180 fields: quoted fields may hold commas, quotes ("") and line breaks. False when a
@@ -34,12 +37,14 @@ bool parseCsv(const QString& text, QVector<QStringList>& rows);
 
 enum class NameProblem {
     None,
-    Cut,           // stored as its first five characters
-    NotInGbk,      // refused
-    Unsendable,    // refused: a character no name frame can carry
-    UnknownPort,   // refused: no port 1..448 in the first field
-    DuplicateRow,  // refused: a later row for a port already named above
-    BadRow,        // refused: fewer than three fields
+    Cut,               // stored as its first five characters
+    NotInGbk,          // refused
+    Unsendable,        // refused: a character no name frame can carry
+    UnknownPort,       // refused: no port 1..448 (digits, spaces around them) in the port field
+    DuplicateRow,      // refused: a later row for a port already named above
+    BadRow,            // refused: too few fields
+    ControlCharacter,  // refused: line feed, escape and the like
+    BadEncoding,       // refused: the row is not in the file's encoding (a UTF-8 row in a GBK file)
 };
 
 // Short Chinese text of a problem for the preview; empty for None.
@@ -58,14 +63,24 @@ struct ImportRow {
 enum class ImportFileStatus { Ok, Empty, NotCsv };
 
 struct ImportPreview {
+    // Refused rows listed at most; a hostile file of half a million bad lines is counted instead.
+    static constexpr int kShownRefusedRows = 300;
+
     ImportFileStatus status = ImportFileStatus::Ok;
-    // Rows that change a name or have a problem, in file order; unchanged good rows are left out.
+    // Rows that change a name or have a problem, in file order; unchanged good rows are left out,
+    // and refused rows past the first kShownRefusedRows are only counted.
     QVector<ImportRow> rows;
+    int moreRefusedRows = 0;
     int changeCount() const;
+    int refusedCount() const;
 };
 
-// Reads a names file as UTF-8 (byte-order mark optional) or, when it is not valid UTF-8, GBK.
-// The first row is skipped when its first field is not a number (the heading).
+// Reads a names file in one encoding for the whole file: UTF-8 (byte-order mark optional) when
+// every byte of it is valid UTF-8, else GBK; a row that does not read cleanly in GBK, or reads
+// as UTF-8 instead, is refused rather than shown garbled. A first row whose first field is not a
+// number is the heading: its 端口 and 名称 give the columns (端口,号码,名称 without one). The
+// apostrophe an export puts before a formula-like name is taken off again. Memory stays near the
+// file's size: rows are looked at one at a time.
 ImportPreview previewNameImport(const QByteArray& fileBytes,
                                 const std::function<QString(int port)>& currentName);
 

@@ -3,55 +3,19 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <fcntl.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <optional>
 
 #include "record_query.h"
+#include "store/durable_file.h"
 
 namespace records {
 
 namespace {
 
 QByteArray nativePath(const QString& path) { return QFile::encodeName(path); }
-
-int openFile(const QString& path, int flags, mode_t mode = 0644) {
-    int fd;
-    do {
-        fd = ::open(nativePath(path).constData(), flags | O_CLOEXEC, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-bool writeAllTo(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += n;
-    }
-    return true;
-}
-
-bool syncFd(int fd) { return ::fsync(fd) == 0; }
-
-bool copyDurably(const QString& from, const QString& to) {
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly)) return false;
-    const int fd = openFile(to, O_WRONLY | O_CREAT | O_TRUNC);
-    if (fd < 0) return false;
-    bool ok = true;
-    while (ok && !source.atEnd()) {
-        const QByteArray chunk = source.read(1 << 20);
-        ok = !chunk.isEmpty() && writeAllTo(fd, chunk);
-    }
-    ok = ok && syncFd(fd);
-    ok = (::close(fd) == 0) && ok;
-    return ok;
-}
 
 // The kept records exactly as they are on disk, so that bytes that do not decode survive too;
 // nullopt when the file cannot be read whole.
@@ -90,32 +54,20 @@ bool PosixDeletionFileOps::remove(const QString& path) {
 }
 
 bool PosixDeletionFileOps::writeDurably(const QString& path, const QByteArray& bytes) {
-    const int fd = openFile(path, O_WRONLY | O_CREAT | O_TRUNC);
-    if (fd < 0) return false;
-    bool ok = writeAllTo(fd, bytes) && syncFd(fd);
-    ok = (::close(fd) == 0) && ok;
-    return ok;
+    return store::writeDurably(path, bytes);
 }
 
 bool PosixDeletionFileOps::keepBackup(const QString& file, const QString& backup) {
     if (::link(nativePath(file).constData(), nativePath(backup).constData()) == 0) return true;
     // File systems without hard links get a copy; a half-made copy is never left behind.
-    if (copyDurably(file, backup)) return true;
-    ::unlink(nativePath(backup).constData());
-    return false;
+    return store::copyDurably(file, backup);
 }
 
 bool PosixDeletionFileOps::replace(const QString& from, const QString& to) {
-    return ::rename(nativePath(from).constData(), nativePath(to).constData()) == 0;
+    return store::renameFile(from, to);
 }
 
-bool PosixDeletionFileOps::syncDirectory(const QString& dir) {
-    const int fd = openFile(dir, O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return false;
-    const bool ok = syncFd(fd);
-    ::close(fd);
-    return ok;
-}
+bool PosixDeletionFileOps::syncDirectory(const QString& dir) { return store::syncDirectory(dir); }
 
 namespace {
 

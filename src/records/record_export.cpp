@@ -4,7 +4,7 @@
 #include <QSaveFile>
 
 #include "record_time.h"
-#include "store/gbk.h"
+#include "store/csv_writer.h"
 
 namespace records {
 
@@ -24,38 +24,16 @@ std::optional<QVector<NumberedRecord>> readCallRecordFile(const QString& path) {
     return records;
 }
 
-QString csvField(const QString& text) {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
-        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
 QString exportLine(const NumberedRecord& numbered) {
     const store::CallRecord& r = numbered.record;
     // A readable stored time already has the ISO form; an unreadable one is written as stored.
     const auto talk = talkSeconds(r.start, r.end);
     const QChar comma = QLatin1Char(',');
-    return csvField(r.calling.trimmed()) + comma + csvField(r.called.trimmed()) + comma +
-           csvField(r.start.trimmed()) + comma + csvField(r.end.trimmed()) + comma +
-           (talk ? QString::number(*talk) : QString()) + comma + QString::number(numbered.number);
+    return store::csvCell(r.calling.trimmed()) + comma + store::csvCell(r.called.trimmed()) +
+           comma + store::csvCell(r.start.trimmed()) + comma + store::csvCell(r.end.trimmed()) +
+           comma + (talk ? QString::number(*talk) : QString()) + comma +
+           QString::number(numbered.number);
 }
-
-namespace {
-
-QByteArray encoded(const QString& text, CsvEncoding encoding) {
-    if (encoding == CsvEncoding::Utf8WithBom) return text.toUtf8();
-    // Characters GBK lacks cannot come from a GBK file; a question mark keeps the row readable.
-    if (auto bytes = store::encodeGbk(text)) return *bytes;
-    QByteArray out;
-    for (const QString& ch : store::splitCharacters(text))
-        out += store::encodeGbk(ch).value_or("?");
-    return out;
-}
-
-}  // namespace
 
 ExportResult exportCallRecords(const QVector<NumberedRecord>& records,
                                const QueryConditions& conditions,
@@ -66,9 +44,8 @@ ExportResult exportCallRecords(const QVector<NumberedRecord>& records,
     const QueryConditions c = normalisedConditions(conditions);
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly)) return {ExportStatus::WriteFailed, 0};
-    QString text;
-    if (encoding == CsvEncoding::Utf8WithBom) text += QChar(0xFEFF);
-    text += kExportHeader + QStringLiteral("\r\n");
+    file.write(store::csvFileStart(encoding));
+    QString text = kExportHeader + QStringLiteral("\r\n");
     const qint64 total = records.size();
     constexpr qint64 kChunk = 2000;
     for (qint64 i = 0; i < total; ++i) {
@@ -78,7 +55,7 @@ ExportResult exportCallRecords(const QVector<NumberedRecord>& records,
                 file.cancelWriting();
                 return {ExportStatus::Cancelled, 0};
             }
-            file.write(encoded(text, encoding));
+            file.write(store::csvBytes(text, encoding));
             text.clear();
         }
         if (!recordFilter(c, r.record)) continue;
@@ -89,7 +66,7 @@ ExportResult exportCallRecords(const QVector<NumberedRecord>& records,
         text += exportLine(r) + QStringLiteral("\r\n");
         ++result.rows;
     }
-    file.write(encoded(text, encoding));
+    file.write(store::csvBytes(text, encoding));
     if (progress && !progress(total, total)) {
         file.cancelWriting();
         return {ExportStatus::Cancelled, 0};

@@ -11,6 +11,7 @@
 
 #include "record_query.h"
 #include "store/call_record_file.h"
+#include "store/csv_writer.h"
 
 namespace records {
 
@@ -25,7 +26,7 @@ struct NumberedRecord {
 // cannot be read.
 std::optional<QVector<NumberedRecord>> readCallRecordFile(const QString& path);
 
-enum class CsvEncoding { Utf8WithBom, Gbk };
+using CsvEncoding = store::CsvEncoding;
 
 // Called now and then with records done and in all; returning false cancels.
 using JobProgress = std::function<bool(qint64 done, qint64 total)>;
@@ -40,8 +41,6 @@ struct ExportResult {
 inline const QString kExportHeader =
     QStringLiteral("主叫号码,被叫号码,开始时间,结束时间,通话时长(秒),记录号");
 
-// One field, quoted when it holds a comma, a quote or a line break.
-QString csvField(const QString& text);
 // The CSV line of a record (no line end): times as stored, which is the ISO form
 // "yyyy-MM-dd hh:mm:ss"; a time that is not a real time leaves the talk time empty.
 QString exportLine(const NumberedRecord& record);

@@ -5,7 +5,7 @@
 
 #include "design.h"
 #include "file_dialogs.h"
-#include "journal/event_sink.h"
+#include "events/event_sink.h"
 #include "link/frame_link.h"
 #include "link/port_opener.h"
 #include "link/switch_state.h"

@@ -85,6 +85,10 @@ QString ExitDialog::unsavedRecordsText(int count) {
     return QStringLiteral("%1条话单无法写入，退出将丢失，请另存").arg(count);
 }
 
+QString ExitDialog::lostEventsText(int count) {
+    return QStringLiteral("%1条事件无法保存，退出将丢失；再次输入密码退出").arg(count);
+}
+
 void ExitDialog::say(const QString& text) { setCaption(message_, text); }
 
 void ExitDialog::showEvent(QShowEvent* event) {
@@ -92,6 +96,7 @@ void ExitDialog::showEvent(QShowEvent* event) {
     say(QString());
     saveAs_->hide();
     entry_->clear();
+    eventsLostToldOf_ = 0;
     QDialog::showEvent(event);
 }
 
@@ -129,11 +134,18 @@ void ExitDialog::confirm() {
 }
 
 void ExitDialog::endWhenRecordsAreSafe() {
-    const int unsaved = records_.secure ? records_.secure() : 0;
-    if (unsaved > 0) {
-        say(unsavedRecordsText(unsaved));
+    const ExitSafety left = records_.secure ? records_.secure() : ExitSafety{};
+    if (left.records > 0) {
+        say(unsavedRecordsText(left.records));
         saveAs_->show();
         saveAs_->setFocus();
+        return;
+    }
+    // Events that can be kept nowhere (the disk is full) are said once; the next right entry
+    // ends all the same.
+    if (left.events > 0 && left.events != eventsLostToldOf_) {
+        eventsLostToldOf_ = left.events;
+        say(lostEventsText(left.events));
         return;
     }
     if (end_) end_();

@@ -20,11 +20,17 @@ struct ServiceCodeCheck {
     std::function<bool(const QString& entry)> matches;
 };
 
-// What must happen to queued call records before the program may end.
+// What making records and events safe for the end left only in memory.
+struct ExitSafety {
+    int records = 0;  // call records: the user saves them elsewhere before the program ends
+    int events = 0;   // journal events that could be kept nowhere: said, then lost
+};
+
+// What must happen to queued call records and journal events before the program may end.
 struct ExitRecords {
-    // Writes what is queued (to huadan.dat, else to the pending file beside it); returns how many
-    // records are still only in memory.
-    std::function<int()> secure;
+    // Writes what is queued (to huadan.dat and journal.db, else to the pending files beside
+    // them); returns what is still only in memory.
+    std::function<ExitSafety()> secure;
     // Saves the records still in memory to the file the user chose; true when they are there.
     std::function<bool(const QString& path)> saveTo;
     // Where the chooser starts.
@@ -56,6 +62,8 @@ class ExitDialog final : public QDialog {
     // "%1条话单无法写入，退出将丢失，请另存"
     static QString unsavedRecordsText(int count);
     static inline const QString kSaveFailedText = QStringLiteral("另存失败，请换一个位置");
+    // "%1条事件无法保存，退出将丢失；再次输入密码退出"
+    static QString lostEventsText(int count);
 
   signals:
     // An entry that does not end the program.
@@ -76,6 +84,8 @@ class ExitDialog final : public QDialog {
     std::function<void()> end_;
     ServiceCodeCheck serviceCode_;
     ExitRecords records_;
+    // Events were found unsavable at the last right entry and the user was told.
+    int eventsLostToldOf_ = 0;
     std::function<QString(QWidget*, const QString&)> chooseSavePath_;
     QLineEdit* entry_;
     QPushButton* confirm_;

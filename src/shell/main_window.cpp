@@ -139,6 +139,8 @@ void MDIForm1::openDataFiles() {
     if (!filesWritable_) parts_.supervision.setStandingWarning(kFilesNotWritableText);
     if (const int recovered = parts_.callRecords.recoveredPendingCount(); recovered > 0)
         parts_.supervision.notifyOnce(recoveredRecordsText(recovered), parts_.clock.now());
+    if (!parts_.callRecords.damagedPendingPath().isEmpty())
+        parts_.supervision.notifyOnce(kDamagedPendingRecordsText, parts_.clock.now());
 
     const store::ConsoleSettings settings = parts_.settings.load();
     switchlink::SwitchState& state = parts_.state;
@@ -349,13 +351,15 @@ QWidget* MDIForm1::loadedScreen(Screen screen) const {
 // the viewport is drawn, but left out of the accessibility tree, which lists child windows only.
 QWidget* MDIForm1::screenGround() const { return client_; }
 
-int MDIForm1::secureRecordsForExit() {
+ExitSafety MDIForm1::secureForExit() {
+    ExitSafety left;
     store::CallRecordFile& records = parts_.callRecords;
     records.retryPending();
-    if (records.pendingCount() == 0) return 0;
     // The next start appends these to huadan.dat, in order, before anything else.
-    records.savePendingTo(records.pendingPath());
-    return records.pendingCount();
+    if (records.pendingCount() > 0) records.savePendingTo(records.pendingPath());
+    left.records = records.pendingCount();
+    if (secureEvents_) left.events = secureEvents_();
+    return left;
 }
 
 void MDIForm1::showExitDialog() {
@@ -363,7 +367,7 @@ void MDIForm1::showExitDialog() {
         exitDialog_ = new ExitDialog(
             parts_.state, [this] { end(); }, this);
         exitDialog_->setServiceCodeCheck(exitServiceCode_);
-        exitDialog_->setExitRecords({[this] { return secureRecordsForExit(); },
+        exitDialog_->setExitRecords({[this] { return secureForExit(); },
                                      [this](const QString& path) {
                                          return parts_.callRecords.savePendingTo(path) ==
                                                 store::StoreStatus::Ok;

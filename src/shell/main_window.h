@@ -61,6 +61,15 @@ class MDIForm1 final : public QMainWindow, public ScreenHost, public ScreenRegis
     // since a kiosk session may have no window manager to give it (the function keys and Tab
     // answer only in the active window).
     void takeInputFocus();
+    // The one way the program makes queued call records and journal events safe before it ends
+    // (the exit dialog, and anything else that ends the program, goes through here): call records
+    // to huadan.dat, else to huadan.pending; journal events through the hook set below, to
+    // journal.db, else to journal.pending. Returns what is still only in memory.
+    ExitSafety secureForExit();
+    // How journal events are made safe for the end; returns how many could be kept nowhere.
+    void setEventSafety(std::function<int()> secureEvents) {
+        secureEvents_ = std::move(secureEvents);
+    }
     // Where start() looks for the background picture (by default the working directory).
     void setFileLookup(const platform::FileLookup& files) { files_ = files; }
 
@@ -98,7 +107,6 @@ class MDIForm1 final : public QMainWindow, public ScreenHost, public ScreenRegis
 
   private:
     void wakeLinkTimer();
-    int secureRecordsForExit();
     void reportDamagedFiles();
     void openDataFiles();
     void openSerialPort();
@@ -125,6 +133,7 @@ class MDIForm1 final : public QMainWindow, public ScreenHost, public ScreenRegis
     QPointer<ExitDialog> exitDialog_;
     std::function<void()> end_;
     ServiceCodeCheck exitServiceCode_;
+    std::function<int()> secureEvents_;
     bool filesWritable_ = true;
     platform::FileLookup files_;
     bool overrunReported_ = false;

@@ -72,26 +72,27 @@ void Supervision::notifyOnce(const QString& text, const QDateTime& now) {
 
 QString Supervision::conditionsText() const {
     QStringList texts;
+    if (recorder_.hasPending()) texts << kRecordWriteFailedText;
     for (const auto& condition : conditions_) texts << condition.second;
     if (!standingWarning_.isEmpty()) texts << standingWarning_;
     return texts.join(QStringLiteral("  "));
 }
 
 void Supervision::updateWarning(const QDateTime& now) {
-    if (recorder_.hasPending()) {
-        model_.warningText = kRecordWriteFailedText;
-        return;
-    }
     // A notice runs its time only while it is shown; without a time it shows without starting.
     while (!notices_.empty() && notices_.front().shownSince.isValid() && now.isValid() &&
            notices_.front().shownSince.secsTo(now) >= kNoticeSeconds)
         notices_.pop_front();
+    // A standing condition is never hidden by a passing notice: the condition comes first.
+    const QString standing = conditionsText();
     if (notices_.empty()) {
-        model_.warningText = conditionsText();
+        model_.warningText = standing;
         return;
     }
     if (!notices_.front().shownSince.isValid() && now.isValid()) notices_.front().shownSince = now;
-    model_.warningText = notices_.front().text;
+    model_.warningText = standing.isEmpty()
+                             ? notices_.front().text
+                             : standing + QStringLiteral("  ") + notices_.front().text;
 }
 
 void Supervision::tick(const QDateTime& now) {

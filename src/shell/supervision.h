@@ -48,6 +48,9 @@ inline const QString kRecordFileTornText =
 inline QString recoveredRecordsText(int count) {
     return QStringLiteral("已补写上次退出时保存的话单%1条").arg(count);
 }
+// huadan.pending held more than whole records; it was kept aside as huadan.pending.damaged-<time>.
+inline const QString kDamagedPendingRecordsText =
+    QStringLiteral("上次退出时保存的话单有无法识别的内容，原文件已另存");
 inline const QString kReceiveOverrunText = QStringLiteral("接收数据过多，已丢弃最早的部分");
 // Standing while sounds cannot be heard; the first time it comes, a notice says why.
 inline const QString kSoundFailedText = QStringLiteral("声音无法播放");

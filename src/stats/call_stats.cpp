@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "records/record_time.h"
+#include "store/csv_writer.h"
 
 namespace stats {
 
@@ -90,11 +91,7 @@ CallStats computeStats(const QVector<records::NumberedRecord>& all, const StatsQ
 QString figuresCsv(const CallStats& s) {
     QString csv;
     const QString end = QStringLiteral("\r\n");
-    auto line = [&](const QStringList& fields) {
-        QStringList quoted;
-        for (const QString& f : fields) quoted << records::csvField(f);
-        csv += quoted.join(QLatin1Char(',')) + end;
-    };
+    auto line = [&](const QStringList& fields) { csv += store::csvLine(fields); };
     const QString iso = QStringLiteral("yyyy-MM-dd");
     line({QStringLiteral("统计时段"), s.period.from.toString(iso), s.period.to.toString(iso)});
     line({QStringLiteral("通话次数"), QString::number(s.calls)});

@@ -1,12 +1,12 @@
 #include "call_record_file.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include "durable_file.h"
 #include "gbk.h"
 
 namespace store {
@@ -51,75 +51,53 @@ QString CallRecordFile::pendingPath() const {
 
 namespace {
 
-bool syncPath(const QString& path, int flags) {
-    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
+QString folderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
+
+// A time field as the console writes it: "yyyy-MM-dd hh:mm:ss", padded with spaces.
+bool isRecordTime(const QByteArray& field) {
+    const QByteArray text = field.trimmed();
+    return text.size() == 19 &&
+           QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+               .isValid();
 }
 
-bool sameFile(const QString& a, const QString& b) {
-    struct stat sa {};
-    struct stat sb {};
-    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
-           ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
-bool renamePath(const QString& from, const QString& to) {
-    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
-// Appends the bytes to the file at path and forces them onto the disk; on failure the file keeps
-// its old length.
-bool appendDurably(const QString& path, const QByteArray& bytes) {
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    struct stat before {};
-    const bool known = ::fstat(fd, &before) == 0;
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, bytes.size() - written);
-        if (n <= 0) break;
-        written += n;
-    }
-    bool ok = written == bytes.size() && ::fsync(fd) == 0;
-    if (!ok && known) {
-        if (::ftruncate(fd, before.st_size) != 0) ok = false;
-    }
-    ok = ::close(fd) == 0 && ok;
-    return ok;
+// A number field: GBK text ("外线" included) without control bytes.
+bool isRecordText(const QByteArray& field) {
+    for (const char c : field)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+    return !fieldText(field).contains(QChar::ReplacementCharacter);
 }
 
 }  // namespace
+
+bool CallRecord::readsAsRecord(const QByteArray& bytes) {
+    return bytes.size() == kLength && isRecordText(bytes.mid(0, 8)) &&
+           isRecordText(bytes.mid(8, 8)) && isRecordTime(bytes.mid(16, 20)) &&
+           isRecordTime(bytes.mid(36, 20));
+}
 
 bool CallRecordFile::restoreBackup() {
     // Copied under the temporary name and renamed, so that a crash during the copy never leaves
     // a partial huadan.dat that the next start would take for the real one.
     QFile::remove(tmpPath());
-    const bool ok = QFile::copy(bakPath(), tmpPath()) && syncPath(tmpPath(), O_RDONLY) &&
-                    ::rename(QFile::encodeName(tmpPath()).constData(),
-                             QFile::encodeName(path()).constData()) == 0;
+    const bool ok = copyDurably(bakPath(), tmpPath()) && renameFile(tmpPath(), path());
     if (!ok) {
         QFile::remove(tmpPath());
         return false;
     }
-    syncPath(QFileInfo(path()).absolutePath(), O_RDONLY | O_DIRECTORY);
+    syncDirectory(folderOf(path()));
     return true;
 }
 
 void CallRecordFile::detachBackup() {
     if (!sameFile(path(), bakPath())) return;
     QFile::remove(newBakPath());
-    const bool copied = QFile::copy(path(), newBakPath()) && syncPath(newBakPath(), O_RDONLY) &&
-                        renamePath(newBakPath(), bakPath());
+    const bool copied = copyDurably(path(), newBakPath()) && renameFile(newBakPath(), bakPath());
     if (!copied) {
         QFile::remove(newBakPath());
-        ::unlink(QFile::encodeName(bakPath()).constData());
+        QFile::remove(bakPath());
     }
-    syncPath(QFileInfo(path()).absolutePath(), O_RDONLY | O_DIRECTORY);
+    syncDirectory(folderOf(path()));
 }
 
 StoreStatus CallRecordFile::open() {
@@ -134,6 +112,8 @@ StoreStatus CallRecordFile::open() {
         return StoreStatus::OpenFailed;
     if (const StoreStatus s = file_.open(); s != StoreStatus::Ok) return s;
     noteTornTail();
+    recoveredPending_ = 0;
+    damagedPending_.clear();
     appendPendingFile();
     return StoreStatus::Ok;
 }
@@ -142,23 +122,39 @@ void CallRecordFile::noteTornTail() {
     if (file_.size() % kRecordLength != 0) tornTail_ = true;
 }
 
-void CallRecordFile::appendPendingFile() {
-    recoveredPending_ = 0;
-    if (!file_.isWritable() || !QFile::exists(pendingPath())) return;
+bool CallRecordFile::appendPendingFile() {
+    if (!QFile::exists(pendingPath())) return true;
+    if (!file_.isWritable()) return false;
     QFile pending(pendingPath());
-    if (!pending.open(QIODevice::ReadOnly)) return;
-    QByteArray bytes = pending.readAll();
+    if (!pending.open(QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = pending.readAll();
     pending.close();
-    // A record cut short by a crash while it was saved is kept, padded like a torn tail.
-    if (const qsizetype torn = bytes.size() % kRecordLength; torn != 0)
-        bytes.append(kRecordLength - torn, ' ');
-    if (!bytes.isEmpty()) {
-        if (file_.writeAt(callRecordCount(), bytes, ' ') != StoreStatus::Ok) return;
-        if (file_.sync() != StoreStatus::Ok) return;
+    // Only whole records that read as records go in; anything else in the file (a record cut
+    // short by a crash while it was saved, bytes that are no record) keeps the file aside.
+    QByteArray whole;
+    bool damaged = bytes.size() % kRecordLength != 0;
+    for (qsizetype at = 0; at + kRecordLength <= bytes.size(); at += kRecordLength) {
+        const QByteArray record = bytes.mid(at, kRecordLength);
+        if (CallRecord::readsAsRecord(record))
+            whole += record;
+        else
+            damaged = true;
     }
-    recoveredPending_ = static_cast<int>(bytes.size() / kRecordLength);
-    QFile::remove(pendingPath());
-    syncPath(QFileInfo(path()).absolutePath(), O_RDONLY | O_DIRECTORY);
+    if (!whole.isEmpty()) {
+        if (file_.writeAt(callRecordCount(), whole, ' ') != StoreStatus::Ok) return false;
+        file_.sync();
+    }
+    recoveredPending_ += static_cast<int>(whole.size() / kRecordLength);
+    if (damaged) {
+        damagedPending_ = moveAsideDamaged(pendingPath(), QDateTime::currentDateTime().toString(
+                                                              QStringLiteral("yyyyMMdd-HHmmss")));
+        // Where it cannot be moved it stays: its records are in, so it must not be read again.
+        if (damagedPending_.isEmpty()) QFile::remove(pendingPath());
+    } else {
+        QFile::remove(pendingPath());
+    }
+    syncDirectory(folderOf(path()));
+    return true;
 }
 
 bool CallRecordFile::reopenIfReplaced() {
@@ -198,6 +194,9 @@ StoreStatus CallRecordFile::retryPending() {
         file_.close();
         if (const StoreStatus s = file_.open(); s != StoreStatus::Ok) return s;
     }
+    // Records saved at an exit while the file could not take them are older than any queued
+    // now: they go first, or the queue waits.
+    if (!appendPendingFile()) return StoreStatus::WriteFailed;
     while (!pending_.empty()) {
         if (const StoreStatus s = file_.write(callRecordCount(), pending_.front().toBytes());
             s != StoreStatus::Ok)
@@ -216,7 +215,7 @@ StoreStatus CallRecordFile::savePendingTo(const QString& path) {
     for (const CallRecord& record : pending_) bytes += record.toBytes();
     if (!appendDurably(path, bytes)) return StoreStatus::WriteFailed;
     pending_.clear();
-    syncPath(QFileInfo(path).absolutePath(), O_RDONLY | O_DIRECTORY);
+    syncDirectory(folderOf(path));
     return StoreStatus::Ok;
 }
 

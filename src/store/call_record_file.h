@@ -21,6 +21,9 @@ struct CallRecord {
     QByteArray toBytes() const;
     // Fields as stored, padding included.
     static CallRecord fromBytes(const QByteArray& bytes);
+    // Whether 56 bytes read as a record the console writes: numbers as GBK text without control
+    // bytes, both times of the form "yyyy-MM-dd hh:mm:ss".
+    static bool readsAsRecord(const QByteArray& bytes);
     bool operator==(const CallRecord&) const = default;
 };
 
@@ -68,8 +71,12 @@ class CallRecordFile {
     // Writes the queued records, in order, to the end of the file at path (huadan.pending unless
     // told otherwise) and forces them onto the disk; the queue is emptied only when all are there.
     StoreStatus savePendingTo(const QString& path);
-    // Records taken from huadan.pending at the last open, and whether it had a torn record.
+    // Records taken from huadan.pending since the last open (whole records that read as records,
+    // in order, before any queued record).
     int recoveredPendingCount() const { return recoveredPending_; }
+    // Where a huadan.pending holding anything else was kept aside
+    // (huadan.pending.damaged-<time>); empty when none was.
+    QString damagedPendingPath() const { return damagedPending_; }
 
     // Whether huadan.dat was found not to be the file held open (deleted or replaced) and was
     // opened anew; reading clears it.
@@ -82,7 +89,9 @@ class CallRecordFile {
   private:
     bool restoreBackup();
     bool reopenIfReplaced();
-    void appendPendingFile();
+    // Appends huadan.pending's records and removes it; false when it is there and could not be
+    // appended (the queue then waits behind it).
+    bool appendPendingFile();
     void noteTornTail();
 
     RecordFile file_;
@@ -91,6 +100,7 @@ class CallRecordFile {
     bool fileReplaced_ = false;
     bool tornTail_ = false;
     int recoveredPending_ = 0;
+    QString damagedPending_;
 };
 
 }  // namespace store

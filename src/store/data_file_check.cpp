@@ -26,8 +26,9 @@ bool decodesAsGbk(const QByteArray& bytes) {
     return !decodeGbk(bytes).contains(QChar::ReplacementCharacter);
 }
 
-// Blank, or a number between blanks: how the console writes its number records.
-bool isNumberRecord(const QByteArray& record) {
+// Blank, NUL-filled, or a number between blanks: how the console writes its number records.
+bool isNumberRecord(QByteArray record) {
+    while (record.endsWith('\0')) record.chop(1);
     const QByteArray trimmed = record.trimmed();
     for (const char c : trimmed)
         if (c < '0' || c > '9') return false;
@@ -36,10 +37,34 @@ bool isNumberRecord(const QByteArray& record) {
 
 }  // namespace
 
+bool nameBytesAsWritten(const QByteArray& bytes) {
+    return bytes.size() % NameFile::kRecordLength == 0;
+}
+
+bool settingsSizeAsWritten(qint64 size) {
+    constexpr int kLength = SettingsFile::kRecordLength;
+    constexpr qint64 kValueLength = 2;
+    if (size % kLength == 0) return size <= SettingsFile::Hundreds * kLength;
+    for (const int record :
+         {SettingsFile::TenThousands, SettingsFile::Thousands, SettingsFile::Hundreds})
+        if (size == (record - 1) * kLength + kValueLength) return true;
+    return false;
+}
+
+bool settingsBytesAsWritten(const QByteArray& bytes) {
+    constexpr int kLength = SettingsFile::kRecordLength;
+    if (!settingsSizeAsWritten(bytes.size())) return false;
+    for (const int record :
+         {SettingsFile::KeyboardNo, SettingsFile::CommPort, SettingsFile::RingNo}) {
+        if (!isNumberRecord(bytes.mid((record - 1) * kLength, kLength))) return false;
+    }
+    return true;
+}
+
 FileCheck checkNameFile(const QString& path) {
     if (!QFile::exists(path)) return FileCheck::Missing;
     const auto bytes = readSmallFile(path);
-    if (!bytes || bytes->size() % NameFile::kRecordLength != 0) return FileCheck::Damaged;
+    if (!bytes || !nameBytesAsWritten(*bytes)) return FileCheck::Damaged;
     for (qsizetype at = 0; at < bytes->size(); at += NameFile::kRecordLength)
         if (!decodesAsGbk(bytes->mid(at, NameFile::kRecordLength))) return FileCheck::Damaged;
     return FileCheck::Fine;
@@ -48,16 +73,7 @@ FileCheck checkNameFile(const QString& path) {
 FileCheck checkSettingsFile(const QString& path) {
     if (!QFile::exists(path)) return FileCheck::Missing;
     const auto bytes = readSmallFile(path);
-    constexpr int kLength = SettingsFile::kRecordLength;
-    constexpr int kRecords = SettingsFile::Hundreds;
-    if (!bytes || bytes->size() % kLength != 0 || bytes->size() > kRecords * kLength)
-        return FileCheck::Damaged;
-    for (const int record :
-         {SettingsFile::KeyboardNo, SettingsFile::CommPort, SettingsFile::RingNo}) {
-        const QByteArray field = bytes->mid((record - 1) * kLength, kLength);
-        if (!isNumberRecord(field)) return FileCheck::Damaged;
-    }
-    return FileCheck::Fine;
+    return bytes && settingsBytesAsWritten(*bytes) ? FileCheck::Fine : FileCheck::Damaged;
 }
 
 FileCheck checkInstallSettings(const QString& path) {

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 
 #include "backup/config_backup.h"
+#include "store/data_file_check.h"
+#include "store/settings_file.h"
 
 using namespace backup;
 
@@ -108,6 +110,56 @@ TEST_F(ConfigBackup, RestoresIntoAFreshDataDirectory) {
         EXPECT_EQ(readBytes(target.filePath(name)), readBytes(source.filePath(name)));
 }
 
+// jianhao.dat as the console's own writer leaves it after the steps a site takes, each on a fresh
+// data directory: the file backed up must come back byte for byte, and the start-up check must
+// take it as it is.
+TEST_F(ConfigBackup, EverySettingsFileTheConsoleWritesRestores) {
+    using store::SettingsFile;
+    struct Steps {
+        const char* name;
+        std::function<void(SettingsFile&)> run;
+        qint64 size;
+    };
+    const Steps steps[] = {
+        {"read of the switch only", [](SettingsFile& f) { f.writeNumberingDigits(0, 8, 10); }, 62},
+        {"keyboard chosen, then a read",
+         [](SettingsFile& f) {
+             f.writeNumber(SettingsFile::KeyboardNo, 3);
+             f.writeNumberingDigits(1, 8, 10);
+         },
+         62},
+        {"read, then port and ring chosen",
+         [](SettingsFile& f) {
+             f.writeNumberingDigits(0, 8, 10);
+             f.writeNumber(SettingsFile::CommPort, 2);
+             f.writeNumber(SettingsFile::RingNo, 5);
+         },
+         62},
+        {"ring chosen only", [](SettingsFile& f) { f.writeNumber(SettingsFile::RingNo, 4); }, 30},
+    };
+    for (const Steps& s : steps) {
+        SCOPED_TRACE(s.name);
+        QTemporaryDir fresh;
+        ASSERT_TRUE(writeBytes(fresh.filePath("tamsor.dat"), names(450, ' ')));
+        SettingsFile settings(fresh.path());
+        s.run(settings);
+        const QByteArray written = readBytes(settings.path());
+        ASSERT_EQ(written.size(), s.size);
+        EXPECT_EQ(store::checkSettingsFile(settings.path()), store::FileCheck::Fine);
+
+        const QString backup = work.filePath("fresh.tar");
+        ASSERT_EQ(writeBackup(fresh.path(), backup), BackupStatus::Ok);
+        fillTarget();
+        const RestoreResult result = restoreBackup(backup, target.path(), now);
+        ASSERT_TRUE(result.ok()) << restoreResultText(result).toStdString();
+        for (const QString& name : {QStringLiteral("tamsor.dat"), QStringLiteral("jianhao.dat")})
+            EXPECT_EQ(readBytes(target.filePath(name)), readBytes(fresh.filePath(name)))
+                << name.toStdString();
+        EXPECT_FALSE(QFile::exists(target.filePath("console.ini")));
+        QDir(result.keptCopy).removeRecursively();
+    }
+}
+
 TEST_F(ConfigBackup, BadArchivesChangeNothingAndSayWhy) {
     const QByteArray good = readBytes(archive);
     struct Case {
@@ -139,6 +191,20 @@ TEST_F(ConfigBackup, BadArchivesChangeNothingAndSayWhy) {
                  {{"tamsor.dat", tamsor}, {"jianhao.dat", jianhao.left(15)}, {"console.ini", ini}});
          },
          RestoreProblem::WrongSize, nullptr},
+        {"settings file one byte past a numbering value",
+         [&] {
+             return tarOf({{"tamsor.dat", tamsor},
+                           {"jianhao.dat", QByteArray(62, '\0') + "x"},
+                           {"console.ini", ini}});
+         },
+         RestoreProblem::WrongSize, nullptr},
+        {"settings file with words where numbers belong",
+         [&] {
+             return tarOf({{"tamsor.dat", tamsor},
+                           {"jianhao.dat", QByteArray("keyboard  ") + QByteArray(52, '\0')},
+                           {"console.ini", ini}});
+         },
+         RestoreProblem::Damaged, "备份文件不完整或已损坏（jianhao.dat），没有恢复。"},
         {"empty name file",
          [&] {
              return tarOf({{"tamsor.dat", {}}, {"jianhao.dat", jianhao}, {"console.ini", ini}});
@@ -176,7 +242,9 @@ TEST_F(ConfigBackup, BadArchivesChangeNothingAndSayWhy) {
         SCOPED_TRACE(c.name);
         const RestoreResult result = restoreBackup(c.make(), target.path(), now);
         EXPECT_EQ(result.problem, c.problem) << restoreResultText(result).toStdString();
-        if (c.text) EXPECT_EQ(restoreResultText(result), QString::fromUtf8(c.text));
+        if (c.text) {
+            EXPECT_EQ(restoreResultText(result), QString::fromUtf8(c.text));
+        }
         EXPECT_EQ(snapshot(target.path()), before);
     }
 }

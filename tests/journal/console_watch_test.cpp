@@ -58,6 +58,9 @@ struct Scenario {
     QVector<Row> rows;
 };
 
+// Shown in test output instead of the raw bytes of the case.
+void PrintTo(const Scenario& c, std::ostream* os) { *os << c.name; }
+
 class ConsoleWatchScenario : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(ConsoleWatchScenario, LeavesExactlyTheExpectedRows) {

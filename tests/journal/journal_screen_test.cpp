@@ -162,10 +162,10 @@ TEST_P(JournalExport, WritesTheFilteredRowsReadableBySpreadsheetTools) {
     EXPECT_TRUE(file.readAll().startsWith(GetParam().head));
     const QStringList rows = pythonCsvRows(path, GetParam().pythonEncoding);
     ASSERT_EQ(rows.size(), 3);
-    EXPECT_EQ(rows[0], QStringLiteral("时间|类型|端口|号码|名称|内容"));
+    EXPECT_EQ(rows[0], QStringLiteral("时间|类型|号码|端口|名称|内容"));
     EXPECT_EQ(rows[1], QStringLiteral("2024-01-01 09:04:55|设置下发||||'=1+2"));
     EXPECT_EQ(rows[2],
-              QStringLiteral("2024-01-01 09:04:50|来电显示|12|8012|调度|来电 张三, \"经理\""));
+              QStringLiteral("2024-01-01 09:04:50|来电显示|8012|13|调度|来电 张三, \"经理\""));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -67,6 +67,31 @@ TEST(LineFlood, TwentySecondsAtLineRateAreAppliedAsFastAsTheyArrive) {
 
 #endif
 
+// Random bytes on a real line that end in an unfinished call display: the port state frame that
+// follows is applied, not taken for the call display's tail.
+TEST(LineNoise, AStateFrameAfterNoiseEndingInACallDisplayStartIsApplied) {
+    testing_support::PtyPair pty;
+    ASSERT_TRUE(pty.isValid());
+    testing_support::SerialLink parts;
+    ASSERT_EQ(parts.port.open(pty.slavePath(), {}), OpenResult::Opened);
+    std::uint32_t x = 2024;
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE(run);
+        QByteArray noise;
+        for (int i = 0; i < 1200; ++i) {
+            x = x * 1103515245u + 12345u;
+            noise.append(char(x >> 24));
+        }
+        const int port = run % 10;
+        parts.state.portState[port] = 0;
+        // Whatever the noise left unfinished ends at an end byte; then the unfinished 0xFA.
+        ASSERT_TRUE(
+            pty.send(noise + hexBytes("FF FA") +
+                     hexBytes("F9 00 00 00 05 FF").replace(3, 1, QByteArray(1, char(port)))));
+        EXPECT_TRUE(processUntil([&] { return parts.state.portState[port] == 5; }, 3000));
+    }
+}
+
 // A USB adapter plugged in after the console started: the port is tried every two seconds from
 // the start, and once the device is there the frames flow.
 TEST(LateDevice, IsOpenedWhenItAppearsAndFramesFlow) {

@@ -20,7 +20,7 @@ struct CutRecorder {
     switchlink::RxRing::FrameHandler handler() {
         return [this](const std::uint8_t* f, int n) {
             frames.push_back(QByteArray(reinterpret_cast<const char*>(f), n));
-            return switchlink::Opfx::isKnown(f[0], n);
+            return switchlink::Opfx::isKnown(f, n);
         };
     }
 };
@@ -159,11 +159,60 @@ INSTANTIATE_TEST_SUITE_P(
                      }()}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Noise that ends in an unfinished frame of any kind must not swallow the valid frame after it:
+// bytes out of a kind's range (a keyboard that is not 1 to 8, a port digit over 9, a start byte
+// inside) show the unfinished frame is not one, and the cutter moves on to the frame inside.
+TEST(FrameLinkReceive, AFrameAfterAnUnfinishedStartIsApplied) {
+    QVector<QByteArray> tails;
+    for (int start = switchlink::kFirstStartByte; start <= switchlink::kLastStartByte; ++start)
+        tails << QByteArray(1, char(start));
+    tails << hexBytes("FA 01 00") << hexBytes("FA 81 00 01 02 03") << hexBytes("FA 01 00 01 02 41")
+          << hexBytes("FA 0C") << hexBytes("F0 01 02 03 04 05") << hexBytes("FC 00 01");
+    for (const QByteArray& tail : tails) {
+        SCOPED_TRACE(hexText(tail).toStdString());
+        testing_support::ConsoleFixture console;
+        console.port.feed(hexBytes("01 37 FF") + tail);
+        console.port.feed(hexBytes("F9 00 01 02 05 FF"));
+        EXPECT_EQ(console.state.portState[12], 5);
+    }
+}
+
+TEST(FrameKinds, BytesOutOfRangeMakeAFrameUnknown) {
+    struct Case {
+        const char* frame;
+        bool known;
+    };
+    const Case cases[] = {
+        {"FA 01 00 01 02 55 45 FF", true},   // a name on keyboard 1
+        {"FA 88 00 01 02 08 00 FF", true},   // a number on keyboard 8
+        {"FA 00 00 01 02 55 45 FF", false},  // keyboard 0
+        {"FA 09 00 01 02 55 45 FF", false},  // keyboard 9
+        {"FA 89 00 01 02 08 FF", false},     // keyboard 9, number
+        {"FA 01 00 0A 02 55 FF", false},     // port digit 10
+        {"FA 01 00 01 02 F9 FF", false},     // a start byte inside
+        {"F9 00 01 02 05 FF", true},        {"F9 00 0A 02 05 FF", false},
+        {"F5 04 08 07 01 FF", true},        {"F5 04 08 0C 01 FF", false},
+        {"FC 00 01 02 00 01 03 FF", true},  {"FC 00 01 02 00 11 03 FF", false},
+        {"F0 01 02 03 04 05 FF", true},     {"F0 F9 00 01 02 05 FF", false},
+        {"FB 01 00 00 0B 00 00 FF", true},  // no duty: byte 4 past 9 is its own meaning
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        const QByteArray f = hexBytes(c.frame);
+        EXPECT_EQ(switchlink::Opfx::isKnown(reinterpret_cast<const std::uint8_t*>(f.constData()),
+                                            static_cast<int>(f.size())),
+                  c.known);
+    }
+}
+
 TEST(FrameLinkReceive, BurstIsAppliedWholeWhenItArrives) {
     testing_support::ConsoleFixture console;
     QByteArray burst;
-    for (int p = 0; p < 40; ++p)
-        burst += hexBytes("F9 00 00 00 05 FF").replace(3, 1, QByteArray(1, char(p)));
+    for (int p = 0; p < 40; ++p) {
+        // Port digits as the switch sends them: hundreds, tens, units.
+        const char digits[] = {0, char(p / 10), char(p % 10)};
+        burst += hexBytes("F9 00 00 00 05 FF").replace(1, 3, QByteArray(digits, 3));
+    }
     console.port.feed(burst);
     for (int p = 0; p < 40; ++p) EXPECT_EQ(console.state.portState[p], 5) << p;
     EXPECT_EQ(console.port.bytesAvailable(), 0);

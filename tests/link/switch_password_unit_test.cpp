@@ -13,6 +13,9 @@ struct PasswordCase {
     bool matches;
 };
 
+// Shown in test output instead of the raw bytes of the case.
+void PrintTo(const PasswordCase& c, std::ostream* os) { *os << c.name; }
+
 class SwitchPassword : public ::testing::TestWithParam<PasswordCase> {};
 
 TEST_P(SwitchPassword, MatchesOnlySixDigitsWhosePairsAreTheParts) {

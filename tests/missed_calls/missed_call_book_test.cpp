@@ -125,6 +125,45 @@ TEST_F(MissedCallBookTest, KeepsTheNewestEntriesOnly) {
     EXPECT_EQ(again.entries().size(), MissedCallBook::kKeptEntries);
 }
 
+// A file far larger than what is kept: only its newest entries are read, from its end, and the
+// status bar says once that older ones were left; the next write leaves just the kept ones.
+TEST_F(MissedCallBookTest, ALargeFileIsReadFromItsEndForTheKeptEntries) {
+    QByteArray lines;
+    for (int i = 0; i < 20000; ++i)
+        lines += MissedCallBook::encode({QStringLiteral("call %1").arg(i), i % 448, kMorning, {}}) +
+                 '\n';
+    writeFile(lines);
+    MissedCallBook book(dir.path());
+    const LoadResult result = book.load(kMorning);
+    EXPECT_EQ(result, LoadResult::Read);
+    ASSERT_EQ(book.entries().size(), MissedCallBook::kKeptEntries);
+    EXPECT_EQ(book.entries().first().text, QStringLiteral("call 19500"));
+    EXPECT_EQ(book.entries().last().text, QStringLiteral("call 19999"));
+    EXPECT_TRUE(book.olderDropped());
+    EXPECT_EQ(loadMessage(result, book), QStringLiteral("未接记录较多，只保留最新的500条"));
+    ASSERT_TRUE(book.add(3, QStringLiteral("call new"), kMorning));
+    MissedCallBook again(dir.path());
+    EXPECT_EQ(again.load(kMorning), LoadResult::Read);
+    EXPECT_FALSE(again.olderDropped());
+    EXPECT_EQ(again.entries().size(), MissedCallBook::kKeptEntries);
+    EXPECT_EQ(again.entries().last().text, QStringLiteral("call new"));
+}
+
+// A damaged file nobody rewrites (no call came) is copied aside once, however often the console
+// starts; a line too long to be one of ours is counted, not held.
+TEST_F(MissedCallBookTest, ADamagedFileIsCopiedAsideOnceOverManyStarts) {
+    MissedCall good{QStringLiteral(" 01/01 09:05   8003"), 3, kMorning, {}};
+    writeFile(QByteArray(200 * 1024, 'z') + '\n' + MissedCallBook::encode(good) + '\n' +
+              QByteArray(3000, '\xff'));
+    for (int start = 0; start < 3; ++start) {
+        MissedCallBook book(dir.path());
+        EXPECT_EQ(book.load(kMorning.addSecs(start)), LoadResult::Damaged);
+        ASSERT_EQ(book.entries().size(), 1);
+        EXPECT_EQ(book.unreadLines(), 2);
+    }
+    EXPECT_EQ(damagedCopies().size(), 1);
+}
+
 TEST_F(MissedCallBookTest, UnwritableDirectoryFailsTheWriteButKeepsTheEntry) {
     MissedCallBook book(dir.path() + QStringLiteral("/missing/dir"));
     book.load(kMorning);

@@ -32,6 +32,9 @@ struct MeaningCase {
     QString expected;
 };
 
+// Shown in test output instead of the raw bytes of the case.
+void PrintTo(const MeaningCase& c, std::ostream* os) { *os << c.name; }
+
 class FrameMeaningTest : public ::testing::TestWithParam<MeaningCase> {};
 
 TEST_P(FrameMeaningTest, SaysWhatTheFrameMeans) {

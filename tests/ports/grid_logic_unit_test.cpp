@@ -17,6 +17,9 @@ struct MappingCase {
     CellPlace place;
 };
 
+// Shown in test output instead of the raw bytes of the case.
+void PrintTo(const MappingCase& c, std::ostream* os) { *os << c.name; }
+
 const MappingCase kMappingCases[] = {
     {"FirstCellOfPage0", 0, 0, 0, 0, {0, 0, 0}},
     {"LastCircuitOfFirstSlot", 0, 7, 7, 0, {0, 0, 7}},
@@ -109,6 +112,9 @@ struct CategoryCase {
     TrunkCategory trunk;
     int emDirection;
 };
+
+// Shown in test output instead of the raw bytes of the case.
+void PrintTo(const CategoryCase& c, std::ostream* os) { *os << c.name; }
 
 // Bytes beyond the lists show their raw field values and preset the first entry of that list only.
 const CategoryCase kCategoryCases[] = {

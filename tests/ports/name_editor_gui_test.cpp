@@ -2,8 +2,10 @@
 // refusals and write failures.
 #include <sys/resource.h>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QTimer>
 #include <csignal>
 
 #include <QPlainTextEdit>
@@ -296,10 +298,10 @@ TEST_F(NameEditorTest, ExportWritesAllPortsWithNumbersNamesAndSlotKinds) {
     QVector<QStringList> rows;
     ASSERT_TRUE(ports::parseCsv(QString::fromUtf8(bytes.mid(3)), rows));
     ASSERT_EQ(rows.size(), 449);
-    EXPECT_EQ(rows[0], (QStringList{"端口", "号码", "名称", "槽位类型"}));
-    EXPECT_EQ(rows[1], (QStringList{"1", "2200", "总机", "用户"}));
+    EXPECT_EQ(rows[0], (QStringList{"号码", "端口", "名称", "槽位类型"}));
+    EXPECT_EQ(rows[1], (QStringList{"2200", "1", "总机", "用户"}));
     EXPECT_EQ(rows[9][3], QStringLiteral("环路"));
-    EXPECT_EQ(rows[448][0], QStringLiteral("448"));
+    EXPECT_EQ(rows[448][1], QStringLiteral("448"));
     EXPECT_EQ(label("tishi")->text(), QStringLiteral("已导出448个端口的名称"));
 }
 
@@ -316,6 +318,8 @@ TEST_F(NameEditorTest, ImportPreviewsThenStoresSendsAndShowsTheChangedNames) {
     }
     editor->setFileChoosers({{}, [&] { return path; }});
     click("Command4");
+    // The file is read on a worker; the preview opens when it is done.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->importDialog() != nullptr; }, 5000));
     ports::NameImportDialog* dialog = editor->importDialog();
     ASSERT_NE(dialog, nullptr);
     dialog->pacing().stop();
@@ -359,6 +363,8 @@ TEST_F(NameEditorTest, StoppingAnImportListsWhatWasNotSent) {
     }
     editor->setFileChoosers({{}, [&] { return path; }});
     click("Command4");
+    // The file is read on a worker; the preview opens when it is done.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->importDialog() != nullptr; }, 5000));
     ports::NameImportDialog* dialog = editor->importDialog();
     ASSERT_NE(dialog, nullptr);
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("confirmImport")),
@@ -374,6 +380,61 @@ TEST_F(NameEditorTest, StoppingAnImportListsWhatWasNotSent) {
               QStringLiteral("端口3 N3\n端口4 N4\n端口5 N5"));
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("importSummary"))->text(),
               QStringLiteral("已停止：2个名称已存储并发送，3个没有"));
+}
+
+// Kilobytes of the process's resident memory: now, or the most it has held.
+qint64 residentKib(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ')[0].toLongLong();
+    return -1;
+}
+
+// One good row and half a million one-field lines just under 1 MiB: the screen keeps answering
+// (a timer on its thread is never held long; the bound is generous, the benchmark measures),
+// memory stays near the file's size, and the preview counts what it does not list.
+TEST_F(NameEditorTest, AHostileImportFileNeitherHoldsTheScreenNorFillsMemory) {
+    auto* editor = openEditor();
+    const QString path = QDir(console.dir.path()).filePath(QStringLiteral("hostile.csv"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray bytes = "5,,好\n";
+        while (bytes.size() < (1 << 20) - 2) bytes += "x\n";
+        file.write(bytes);
+    }
+    editor->setFileChoosers({{}, [&] { return path; }});
+    // The high-water mark starts again from now (Linux resets it on "5").
+    if (QFile clear(QStringLiteral("/proc/self/clear_refs")); clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    const qint64 residentBefore = residentKib("VmRSS:");
+    QElapsedTimer clock;
+    qint64 latest = 0;
+    qint64 worstLateness = 0;
+    QTimer ping;
+    ping.setInterval(10);
+    QObject::connect(&ping, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        worstLateness = std::max(worstLateness, now - latest - ping.interval());
+        latest = now;
+    });
+    clock.start();
+    ping.start();
+    click("Command4");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->importDialog() != nullptr; }, 30000));
+    ping.stop();
+    EXPECT_LT(worstLateness, 100);
+    // Well under the hundreds of megabytes a row list of the whole file took.
+    EXPECT_LT(residentKib("VmHWM:") - residentBefore, 64 * 1024);
+    ports::NameImportDialog* dialog = editor->importDialog();
+    auto* table = dialog->findChild<QTableWidget*>(QStringLiteral("previewTable"));
+    EXPECT_EQ(table->rowCount(), ports::ImportPreview::kShownRefusedRows + 1);
+    EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("importSummary"))
+                    ->text()
+                    .contains(QStringLiteral("另有")));
+    EXPECT_TRUE(dialog->findChild<QPushButton*>(QStringLiteral("confirmImport"))->isEnabled());
 }
 
 TEST_F(NameEditorTest, BackButtonUnloadsAndShowsTheSettingsHub) {

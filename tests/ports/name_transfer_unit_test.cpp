@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include "ports/name_transfer.h"
+#include "store/csv_writer.h"
 #include "support/console_fixture.h"
 
 using namespace ports;
@@ -15,11 +16,42 @@ namespace {
 
 TEST(PortNamesCsv, WritesOneRowPerPortUnderTheHeading) {
     const QString csv = portNamesCsv({{0, "8000", "总机", "用户"}, {447, "", "a,\"b", "---"}});
-    EXPECT_EQ(csv, "端口,号码,名称,槽位类型\r\n1,8000,总机,用户\r\n448,,\"a,\"\"b\",---\r\n");
+    EXPECT_EQ(csv, "号码,端口,名称,槽位类型\r\n8000,1,总机,用户\r\n,448,\"a,\"\"b\",'---\r\n");
     QVector<QStringList> rows;
     ASSERT_TRUE(parseCsv(csv, rows));
     ASSERT_EQ(rows.size(), 3);
-    EXPECT_EQ(rows[2], (QStringList{"448", "", "a,\"b", "---"}));
+    EXPECT_EQ(rows[2], (QStringList{"", "448", "a,\"b", "'---"}));
+}
+
+// Names a spreadsheet would run as formulas leave as guarded text and come back unchanged, in
+// both encodings an export or a spreadsheet writes; a name that merely starts with an
+// apostrophe is left alone.
+TEST(PortNamesCsv, FormulaLikeNamesSurviveARoundTripAsText) {
+    const QStringList names = {"=1+1", "+1", "-1", "@SUM(", "=cmd|", "'=x", "'abc", "''", "\t=1"};
+    QVector<PortNameRow> rows;
+    for (int p = 0; p < names.size(); ++p)
+        rows.push_back({p, QString::number(8000 + p), {}, "用户"});
+    for (int p = 0; p < names.size(); ++p) rows[p].name = names[p];
+    rows[4].number = "-2+3";
+    const QString csv = portNamesCsv(rows);
+    QVector<QStringList> cells;
+    ASSERT_TRUE(parseCsv(csv, cells));
+    for (int p = 0; p < names.size(); ++p) {
+        SCOPED_TRACE(names[p].toStdString());
+        const QChar first = cells[p + 1][2].front();
+        EXPECT_FALSE(QStringLiteral("=+-@\t\r").contains(first));
+    }
+    EXPECT_EQ(cells[5][0], QStringLiteral("'-2+3"));
+    for (const auto encoding : {store::CsvEncoding::Utf8WithBom, store::CsvEncoding::Gbk}) {
+        const QByteArray bytes = store::csvFileStart(encoding) + store::csvBytes(csv, encoding);
+        const ImportPreview preview = previewNameImport(bytes, [](int) { return QString(); });
+        ASSERT_EQ(preview.status, ImportFileStatus::Ok);
+        QStringList back;
+        for (const ImportRow& r : preview.rows) back << r.newName;
+        // The tab is a control character: refused, never stored.
+        EXPECT_EQ(back, names);
+        EXPECT_EQ(preview.rows.last().problem, NameProblem::ControlCharacter);
+    }
 }
 
 TEST(ParseCsv, ReadsQuotedFieldsAndEveryLineEnd) {
@@ -57,7 +89,7 @@ TEST(PreviewNameImport, MarksEveryProblemOfTheTableOfFiles) {
         return port == 0 ? QStringLiteral("总机") : port == 2 ? QStringLiteral("甲") : QString();
     };
     constexpr int none = 0, cut = 1, notGbk = 2, unsendable = 3, unknown = 4, duplicate = 5,
-                  badRow = 6;
+                  badRow = 6, control = 7, encoding = 8;
     auto m = [](int line, int port, const char* name, int problem) {
         return QStringLiteral("%1:%2:%3:%4")
             .arg(line)
@@ -117,6 +149,39 @@ TEST(PreviewNameImport, MarksEveryProblemOfTheTableOfFiles) {
          {},
          0},
         {"unclosed quote", utf8("1,,\"abc\n"), ImportFileStatus::NotCsv, {}, 0},
+        {"columns found by the new heading",
+         utf8("号码,端口,名称,槽位类型\r\n8004,5,调度,用户\r\n8005,6,'=1+1,用户\r\n"),
+         ImportFileStatus::Ok,
+         {m(2, 5, "调度", none), m(3, 6, "=1+1", none)},
+         2},
+        {"a heading naming other columns keeps the old order",
+         utf8("a,b,c\n5,8004,调度\n"),
+         ImportFileStatus::Ok,
+         {m(2, 5, "调度", none)},
+         1},
+        {"ports are digits with spaces around only",
+         utf8(" 60 ,,甲\n+61,,乙\n6 2,,丙\n0x3F,,丁\n"),
+         ImportFileStatus::Ok,
+         {m(1, 60, "甲", none), m(2, 0, "乙", unknown), m(3, 0, "丙", unknown),
+          m(4, 0, "丁", unknown)},
+         1},
+        {"control characters refused",
+         utf8("5,,\"a\nb\"\n6,,x\x1B[2J\n7,,\x01\n8,,好\n"),
+         ImportFileStatus::Ok,
+         {m(1, 5, "a\nb", control), m(2, 6, "x\x1B[2J", control), m(3, 7, "\x01", control),
+          m(4, 8, "好", none)},
+         1},
+        // Mostly GBK with one row saved as UTF-8 (赵六): GBK would read it as other characters.
+        {"a UTF-8 row in a GBK file is refused, not garbled",
+         QByteArray("1,,\xB5\xF7\xB6\xC8\r\n2,,\xE8\xB5\xB5\xE5\x85\xAD\r\n3,,\xCD\xF5\r\n"),
+         ImportFileStatus::Ok,
+         {m(1, 1, "调度", none), m(2, 0, "", encoding), m(3, 3, "王", none)},
+         2},
+        {"bytes GBK cannot read are refused",
+         QByteArray("1,,\xB5\xF7\r\n2,,\xFF\xFF\r\n"),
+         ImportFileStatus::Ok,
+         {m(1, 1, "调", none), m(2, 0, "", encoding)},
+         1},
     };
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,6 +197,19 @@ TEST(PreviewNameImport, MarksEveryProblemOfTheTableOfFiles) {
             }
         }
     }
+}
+
+// Half a million one-field lines and a good row: the preview lists a bounded number of refused
+// rows, counts the rest, and still offers the good row.
+TEST(PreviewNameImport, AHostileFileIsCountedNotListed) {
+    QByteArray file = "5,,好\n";
+    while (file.size() < (1 << 20) - 2) file += "x\n";
+    const ImportPreview preview = previewNameImport(file, [](int) { return QString(); });
+    ASSERT_EQ(preview.status, ImportFileStatus::Ok);
+    EXPECT_EQ(preview.changeCount(), 1);
+    EXPECT_EQ(preview.refusedCount(), ImportPreview::kShownRefusedRows);
+    EXPECT_EQ(preview.rows.size(), ImportPreview::kShownRefusedRows + 1);
+    EXPECT_EQ(preview.refusedCount() + preview.moreRefusedRows, (file.size() - 6) / 2);
 }
 
 class NameImportRunTest : public ::testing::Test {

@@ -161,6 +161,8 @@ TEST_F(PortsWithSimulator, ImportedNamesReachTheSwitchPacedAndAStopKeepsBothSide
     ASSERT_NE(editor, nullptr);
     editor->setFileChoosers({{}, [&] { return path; }});
     QTest::mouseClick(child<QPushButton>(editor, QStringLiteral("Command4")), Qt::LeftButton);
+    // The file is read on a worker; the preview opens when it is done.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->importDialog() != nullptr; }, 5000));
     ports::NameImportDialog* dialog = editor->importDialog();
     ASSERT_NE(dialog, nullptr);
     QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("confirmImport")), Qt::LeftButton);

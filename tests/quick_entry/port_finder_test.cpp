@@ -13,6 +13,11 @@ struct ParseCase {
     qint64 value;  // -1: not a number
 };
 
+// Shown in test output instead of the raw bytes of the case.
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << '"' << c.typed << "\" with prefix \"" << c.prefix << '"';
+}
+
 class ParseNumber : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseNumber, ReadsPrefixAndValue) {

@@ -88,6 +88,30 @@ class CsvExport : public ::testing::Test {
     QTemporaryDir dir;
 };
 
+// Stored numbers a spreadsheet would run: every one is read back as text behind the apostrophe,
+// in both encodings.
+TEST_F(CsvExport, FormulaLikeNumbersAreWrittenAsText) {
+    const QStringList numbers = {"=1+1", "-2+3", "@SUM(1)", "+1", "=cmd|"};
+    QVector<store::CallRecord> stored;
+    for (const QString& n : numbers)
+        stored << store::CallRecord::fromBytes(
+            store::CallRecord{n, n, "2024-02-01 08:00:00", "2024-02-01 08:00:05"}.toBytes());
+    ASSERT_TRUE(records_test::writeBytes(huadan(), records_test::fileBytes(stored)));
+    for (const auto& [encoding, name] :
+         {std::pair{CsvEncoding::Utf8WithBom, "utf-8-sig"}, std::pair{CsvEncoding::Gbk, "gbk"}}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(exportCallRecords(all(), {}, std::nullopt, target(), encoding).status,
+                  ExportStatus::Ok);
+        const QJsonArray rows = pythonRows(target(), name);
+        ASSERT_EQ(rows.size(), numbers.size() + 2);
+        for (int i = 0; i < numbers.size(); ++i) {
+            const QJsonArray row = rows[i + 2].toArray();
+            EXPECT_EQ(row[0].toString(), "'" + numbers[i]);
+            EXPECT_EQ(row[1].toString(), "'" + numbers[i]);
+        }
+    }
+}
+
 TEST_F(CsvExport, PythonReadsEveryFieldBackWithTheMark) {
     const ExportResult result =
         exportCallRecords(all(), {}, std::nullopt, target(), CsvEncoding::Utf8WithBom);

@@ -233,6 +233,9 @@ struct ScreenLayout {
     std::vector<GeometryRow> rows;
 };
 
+// Shown in test output instead of the raw bytes of the case.
+void PrintTo(const ScreenLayout& c, std::ostream* os) { *os << c.name; }
+
 class StatusBarGeometry : public ::testing::TestWithParam<ScreenLayout> {};
 
 TEST_P(StatusBarGeometry, PlacesControlsByTheScaledDesign) {

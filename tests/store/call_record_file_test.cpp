@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <csignal>
 #include <cstdio>
@@ -193,6 +194,9 @@ struct ReplacedCase {
     bool replacedByAnotherFile;  // else deleted
 };
 
+// Shown in test output instead of the raw bytes of the case.
+void PrintTo(const ReplacedCase& c, std::ostream* os) { *os << c.name; }
+
 class ReplacedFile : public ::testing::TestWithParam<ReplacedCase> {};
 
 TEST_P(ReplacedFile, RecordsGoToTheFileNowAtThePathAndItIsSaidOnce) {
@@ -296,6 +300,70 @@ TEST(CallRecordFilePending, SavingOnAFullDiskKeepsTheQueueAndLeavesNoHalfRecord)
 
     EXPECT_EQ(records.pendingCount(), 2);
     EXPECT_EQ(fileBytes(records.pendingPath()), QByteArray());
+}
+
+// huadan.pending with anything but whole records that read as records: only those go in, and the
+// file is kept aside under a name that says so.
+TEST(CallRecordFilePending, ADamagedPendingFileIsKeptAsideAndOnlyRecordsGoIn) {
+    store::CallRecord second = kOutsideCall;
+    second.calling = QStringLiteral("8002");
+    QByteArray garbage;
+    for (int i = 0; i < 185; ++i) garbage += char((i * 73 + 11) % 256);
+    QByteArray badTime = second.toBytes();
+    badTime.replace(16, 4, "20x4");
+    struct Case {
+        const char* name;
+        QByteArray pending;
+        QByteArray appended;
+    };
+    const Case cases[] = {
+        {"185 bytes of garbage", garbage, {}},
+        {"a record, then garbage", kOutsideCall.toBytes() + garbage.left(56),
+         kOutsideCall.toBytes()},
+        {"a record cut short", kOutsideCall.toBytes() + second.toBytes().left(30),
+         kOutsideCall.toBytes()},
+        {"a time that is no time", badTime + kOutsideCall.toBytes(), kOutsideCall.toBytes()},
+        {"a control byte in a number",
+         second.toBytes().replace(2, 1, "\x1B") + kOutsideCall.toBytes(), kOutsideCall.toBytes()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        {
+            QFile pending(dir.filePath("huadan.pending"));
+            ASSERT_TRUE(pending.open(QIODevice::WriteOnly));
+            pending.write(c.pending);
+        }
+        store::CallRecordFile records(dir.path());
+        ASSERT_EQ(records.open(), store::StoreStatus::Ok);
+        EXPECT_EQ(fileBytes(dir.filePath("huadan.dat")), c.appended);
+        EXPECT_EQ(records.recoveredPendingCount(), c.appended.size() / 56);
+        EXPECT_FALSE(QFile::exists(dir.filePath("huadan.pending")));
+        const QString aside = records.damagedPendingPath();
+        EXPECT_TRUE(QFileInfo(aside).fileName().startsWith("huadan.pending.damaged-"));
+        EXPECT_EQ(fileBytes(aside), c.pending);
+    }
+}
+
+// huadan.dat that becomes writable while the console runs: the records saved at the last exit go
+// in before the record that waited meanwhile.
+TEST(CallRecordFilePending, PendingRecordsGoInBeforeNewOnes) {
+    QTemporaryDir dir;
+    store::CallRecord older = kOutsideCall;
+    older.calling = QStringLiteral("8001");
+    {
+        QFile pending(dir.filePath("huadan.pending"));
+        ASSERT_TRUE(pending.open(QIODevice::WriteOnly));
+        pending.write(older.toBytes());
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkdir("huadan.dat"));  // cannot be opened at start
+    store::CallRecordFile records(dir.path());
+    EXPECT_NE(records.open(), store::StoreStatus::Ok);
+    EXPECT_NE(records.append(kOutsideCall), store::StoreStatus::Ok);
+    ASSERT_TRUE(QDir(dir.path()).rmdir("huadan.dat"));
+    ASSERT_EQ(records.retryPending(), store::StoreStatus::Ok);
+    EXPECT_EQ(fileBytes(dir.filePath("huadan.dat")), older.toBytes() + kOutsideCall.toBytes());
+    EXPECT_FALSE(QFile::exists(dir.filePath("huadan.pending")));
 }
 
 }  // namespace

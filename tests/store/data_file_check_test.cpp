@@ -85,6 +85,19 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"SettingsTooLong", Which::Settings, kSettings + QByteArray(10, ' '),
                   FileCheck::Damaged},
         CheckCase{"SettingsTorn", Which::Settings, kSettings.left(25), FileCheck::Damaged},
+        // After a read of the switch on a fresh data directory: NUL-filled records 1 to 4, the
+        // numbering values as 16-bit integers, the last ending at byte 62.
+        CheckCase{"SettingsAfterFirstRead", Which::Settings,
+                  QByteArray(40, '\0') + QByteArray::fromHex("0000") + QByteArray(8, '\0') +
+                      QByteArray::fromHex("0800") + QByteArray(8, '\0') +
+                      QByteArray::fromHex("0A00"),
+                  FileCheck::Fine},
+        CheckCase{"SettingsChosenThenRead", Which::Settings, kSettings.left(62), FileCheck::Fine},
+        // A disk that filled between two numbering values.
+        CheckCase{"SettingsStoppedAfterOneValue", Which::Settings, kSettings.left(42),
+                  FileCheck::Fine},
+        CheckCase{"SettingsPastAValue", Which::Settings, kSettings.left(63), FileCheck::Damaged},
+        CheckCase{"SettingsEmpty", Which::Settings, QByteArray(), FileCheck::Fine},
         CheckCase{"SettingsLetters", Which::Settings, "keyboard  " + kSettings.mid(10),
                   FileCheck::Damaged},
         CheckCase{"InstallMissing", Which::Install, std::nullopt, FileCheck::Missing},

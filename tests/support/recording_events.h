@@ -3,7 +3,7 @@
 
 #include <QVector>
 
-#include "journal/event_sink.h"
+#include "events/event_sink.h"
 
 namespace testing_support {
 
