@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QTimer>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -27,6 +29,7 @@
 #include "platform/clock.h"
 #include "platform/qt_serial_port.h"
 #include "platform/qt_sound_player.h"
+#include "platform/termination_signals.h"
 #include "ports/ports_screens.h"
 #include "records/records_screens.h"
 #include "shell/console_context.h"
@@ -48,16 +51,23 @@ QString programDirectory(const char* argv0) {
 }
 
 QString dataDirectory(const startup::CommandLine& line, const QString& programDir) {
-    return startup::chooseDataDirectory(
-        line.dataDir, programDir, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
-        startup::directoryWritable);
+    startup::DataDirectoryChoice choice;
+    choice.given = line.dataDir;
+    choice.systemWide = startup::configuredDataDirectory(startup::kSystemConsoleIni);
+    choice.programDir = programDir;
+    choice.programInstalled = startup::isInstalledProgramDirectory(
+        programDir, startup::installedShareDirectory(programDir));
+    choice.perUserDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return startup::chooseDataDirectory(choice, startup::directoryWritable);
 }
 
 // The data directory, created when missing. One that cannot be made is reported by the main
-// window; the console still runs.
+// window; the console still runs. In a directory shared by a group, whatever the console creates
+// stays writable for the other users of the group.
 QString madeDataDirectory(const startup::CommandLine& line, const QString& programDir) {
     const QString dir = dataDirectory(line, programDir);
     QDir().mkpath(dir);
+    if (startup::sharedByGroup(dir)) ::umask(S_IWOTH);
     return dir;
 }
 
@@ -182,15 +192,32 @@ int runConsole(int argc, char** argv, const startup::CommandLine& line,
                              {},
                              QStringLiteral("退出密码错误")});
     });
+    // A logout or shutdown ends the console the way the exit password does, without asking.
+    platform::TerminationSignals terminationSignals;
+    bool endedBySignal = false;
+    QObject::connect(&terminationSignals, &platform::TerminationSignals::received, window.get(),
+                     [&](int signalNumber) {
+                         if (endedBySignal) return;
+                         endedBySignal = true;
+                         if (const int unsaved = window->endWithoutAsking(); unsaved > 0)
+                             std::fprintf(stderr,
+                                          "dispatch-console: signal %d: %d call records could not "
+                                          "be written and are lost\n",
+                                          signalNumber, unsaved);
+                     });
     supervision.notifyOnce(missed_calls::loadMessage(missedLoad, missedCalls), clock.now());
     reportLocations(dataDir, files, state.portStatusText);
     window->showMaximized();
     reportReadyWhenShown(sinceStart);
     const int code = app.exec();
-    // Only the exit dialog ends the event loop.
+    // Only the exit dialog and the end of the session end the event loop.
     const journal::JournalEvent exitEvent{
-        clock.now(), journal::EventKind::Exit,  journal::kNoPort, {},
-        {},          QStringLiteral("系统退出")};
+        clock.now(),
+        journal::EventKind::Exit,
+        journal::kNoPort,
+        {},
+        {},
+        endedBySignal ? QStringLiteral("系统退出（会话结束）") : QStringLiteral("系统退出")};
     eventJournal.record(exitEvent);
     // The screens hold the context; they go before it does.
     window.reset();

@@ -58,7 +58,9 @@ LoadResult MissedCallBook::load(const QDateTime& now) {
     QFile file(path_);
     if (!file.exists()) {
         changed();
-        return LoadResult::Missing;
+        // Made now, so that the next start finds it and says nothing; a failure to write shows
+        // with the first missed call.
+        return file.open(QIODevice::WriteOnly) ? LoadResult::Missing : LoadResult::Absent;
     }
     bool readable = file.open(QIODevice::ReadOnly);
     if (readable) {
@@ -157,6 +159,7 @@ bool MissedCallBook::save() {
 QString loadMessage(LoadResult result, const MissedCallBook& book) {
     switch (result) {
         case LoadResult::Read:
+        case LoadResult::Absent:
             return {};
         case LoadResult::Missing:
             return kMissingFileText;

@@ -17,7 +17,8 @@ namespace {
 
 QByteArray nativePath(const QString& path) { return QFile::encodeName(path); }
 
-int openFile(const QString& path, int flags, mode_t mode = 0644) {
+// The process umask decides who else may write (group-writable in a shared data directory).
+int openFile(const QString& path, int flags, mode_t mode = 0666) {
     int fd;
     do {
         fd = ::open(nativePath(path).constData(), flags | O_CLOEXEC, mode);

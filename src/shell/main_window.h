@@ -57,6 +57,10 @@ class MDIForm1 final : public QMainWindow, public ScreenHost, public ScreenRegis
     // What the exit dialog accepts before the switch has reported its password.
     void setExitServiceCode(ServiceCodeCheck check) { exitServiceCode_ = std::move(check); }
     void end();
+    // Ends without asking, as a logout or shutdown wants: queued call records go where the exit
+    // dialog puts them (huadan.dat, else the pending file), then end(). Returns how many records
+    // could be written nowhere.
+    int endWithoutAsking();
     // Where start() looks for the background picture (by default the working directory).
     void setFileLookup(const platform::FileLookup& files) { files_ = files; }
 
