@@ -42,6 +42,9 @@
 namespace {
 
 const QString kApplicationName = QStringLiteral("dispatch-console");
+// A frame's bytes are taken from the port together, a moment after the first of them arrives, not
+// one by one; well inside the 100 ms the keyboard's display tick allows.
+constexpr int kLineBurstWindowMs = 20;
 
 // The program's directory before any application object exists (--help has none with a display).
 QString programDirectory(const char* argv0) {
@@ -130,9 +133,9 @@ int runConsole(int argc, char** argv, const startup::CommandLine& line,
     shell::ConsoleEffects effects(sound, settings, recorder, clock);
     switchlink::Opfx opfx(state, clock, effects);
     switchlink::FrameLink link(port, opfx);
+    link.setBurstWindow(kLineBurstWindowMs);
     switchlink::PortOpener portOpener(port, install);
     journal::Journal eventJournal(journal::JournalOptions::fromConsoleIni(dataDir));
-    eventJournal.start();
     journal::ConsoleWatch watch(state, names, callRecords, eventJournal);
     monitor::LineRecorder lineRecorder(state, clock);
     link.setObserver(&lineRecorder);
@@ -209,6 +212,9 @@ int runConsole(int argc, char** argv, const startup::CommandLine& line,
     reportLocations(dataDir, files, state.portStatusText);
     window->showMaximized();
     reportReadyWhenShown(sinceStart);
+    // The journal's database, and the SQL driver it loads, open on its worker once the keyboard is
+    // up; events of the first moments wait in memory.
+    QTimer::singleShot(0, &eventJournal, [&eventJournal] { eventJournal.start(); });
     const int code = app.exec();
     // Only the exit dialog and the end of the session end the event loop.
     const journal::JournalEvent exitEvent{
