@@ -9,6 +9,8 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QTranslator>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -28,6 +30,7 @@
 #include "platform/clock.h"
 #include "platform/qt_serial_port.h"
 #include "platform/qt_sound_player.h"
+#include "platform/termination_signals.h"
 #include "ports/ports_screens.h"
 #include "records/records_screens.h"
 #include "shell/console_context.h"
@@ -41,6 +44,9 @@
 namespace {
 
 const QString kApplicationName = QStringLiteral("dispatch-console");
+// A frame's bytes are taken from the port together, a moment after the first of them arrives, not
+// one by one; well inside the 100 ms the keyboard's display tick allows.
+constexpr int kLineBurstWindowMs = 20;
 
 // The program's directory before any application object exists (--help has none with a display).
 QString programDirectory(const char* argv0) {
@@ -50,16 +56,23 @@ QString programDirectory(const char* argv0) {
 }
 
 QString dataDirectory(const startup::CommandLine& line, const QString& programDir) {
-    return startup::chooseDataDirectory(
-        line.dataDir, programDir, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
-        startup::directoryWritable);
+    startup::DataDirectoryChoice choice;
+    choice.given = line.dataDir;
+    choice.systemWide = startup::configuredDataDirectory(startup::kSystemConsoleIni);
+    choice.programDir = programDir;
+    choice.programInstalled = startup::isInstalledProgramDirectory(
+        programDir, startup::installedShareDirectory(programDir));
+    choice.perUserDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return startup::chooseDataDirectory(choice, startup::directoryWritable);
 }
 
 // The data directory, created when missing. One that cannot be made is reported by the main
-// window; the console still runs.
+// window; the console still runs. In a directory shared by a group, whatever the console creates
+// stays writable for the other users of the group.
 QString madeDataDirectory(const startup::CommandLine& line, const QString& programDir) {
     const QString dir = dataDirectory(line, programDir);
     QDir().mkpath(dir);
+    if (startup::sharedByGroup(dir)) ::umask(S_IWOTH);
     return dir;
 }
 
@@ -128,9 +141,9 @@ int runConsole(int argc, char** argv, const startup::CommandLine& line,
     shell::ConsoleEffects effects(sound, settings, recorder, clock);
     switchlink::Opfx opfx(state, clock, effects);
     switchlink::FrameLink link(port, opfx);
+    link.setBurstWindow(kLineBurstWindowMs);
     switchlink::PortOpener portOpener(port, install);
     journal::Journal eventJournal(journal::JournalOptions::fromConsoleIni(dataDir));
-    eventJournal.start();
     journal::ConsoleWatch watch(state, names, callRecords, eventJournal);
     monitor::LineRecorder lineRecorder(state, clock);
     link.setObserver(&lineRecorder);
@@ -201,16 +214,37 @@ int runConsole(int argc, char** argv, const startup::CommandLine& line,
                              {},
                              QStringLiteral("退出密码错误")});
     });
+    // A logout or shutdown ends the console the way the exit password does, without asking.
+    platform::TerminationSignals terminationSignals;
+    bool endedBySignal = false;
+    QObject::connect(&terminationSignals, &platform::TerminationSignals::received, window.get(),
+                     [&](int signalNumber) {
+                         if (endedBySignal) return;
+                         endedBySignal = true;
+                         const shell::ExitSafety left = window->endWithoutAsking();
+                         if (left.records > 0 || left.events > 0)
+                             std::fprintf(stderr,
+                                          "dispatch-console: signal %d: %d call records and %d "
+                                          "journal events could not be kept and are lost\n",
+                                          signalNumber, left.records, left.events);
+                     });
     supervision.notifyOnce(missed_calls::loadMessage(missedLoad, missedCalls), clock.now());
     reportLocations(dataDir, files, state.portStatusText);
     window->showMaximized();
     window->takeInputFocus();
     reportReadyWhenShown(sinceStart);
+    // The journal's database, and the SQL driver it loads, open on its worker once the keyboard is
+    // up; events of the first moments wait in memory.
+    QTimer::singleShot(0, &eventJournal, [&eventJournal] { eventJournal.start(); });
     const int code = app.exec();
-    // Only the exit dialog ends the event loop.
+    // Only the exit dialog and the end of the session end the event loop.
     const journal::JournalEvent exitEvent{
-        clock.now(), journal::EventKind::Exit,  journal::kNoPort, {},
-        {},          QStringLiteral("系统退出")};
+        clock.now(),
+        journal::EventKind::Exit,
+        journal::kNoPort,
+        {},
+        {},
+        endedBySignal ? QStringLiteral("系统退出（会话结束）") : QStringLiteral("系统退出")};
     eventJournal.record(exitEvent);
     // The screens hold the context; they go before it does.
     window.reset();

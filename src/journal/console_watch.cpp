@@ -197,7 +197,7 @@ void ConsoleWatch::watchPort(const QDateTime& now, bool portOpen) {
     EventKind kind = EventKind::SerialClosed;
     if (portOpen)
         kind = EventKind::SerialOpened;
-    else if (status.endsWith(QStringLiteral("忙")))
+    else if (status.endsWith(QStringLiteral("忙")) || status.contains(QStringLiteral("被锁定")))
         kind = EventKind::SerialBusy;
     else if (endsWithEither(status, u"无效", u"无权限"))
         kind = EventKind::SerialInvalid;

@@ -249,6 +249,8 @@ Journal::Journal(JournalOptions options, QObject* parent)
 }
 
 Journal::~Journal() {
+    // Ended before the worker started: what waits is still written.
+    if (!thread_.isRunning() && waiting() > 0) start();
     if (thread_.isRunning()) {
         QMetaObject::invokeMethod(
             worker_, [w = worker_] { w->shutDown(); }, Qt::BlockingQueuedConnection);

@@ -10,8 +10,10 @@ platform::OpenResult PortOpener::open(int portNo, const platform::LineSettings& 
 
 QString PortOpener::usingText(int portNo) { return kPortInUseText.arg(portNo); }
 
-QString PortOpener::statusText(int portNo, platform::OpenResult result) {
+QString PortOpener::statusText(int portNo, platform::OpenResult result, const QString& lockName) {
     switch (result) {
+        case platform::OpenResult::StaleLock:
+            return kPortStaleLockText.arg(portNo).arg(lockName);
         case platform::OpenResult::Busy:
             return kPortBusyText.arg(portNo);
         case platform::OpenResult::Invalid:
@@ -25,7 +27,13 @@ QString PortOpener::statusText(int portNo, platform::OpenResult result) {
 
 bool PortOpener::namesFailure(platform::OpenResult result) {
     return result == platform::OpenResult::Busy || result == platform::OpenResult::Invalid ||
-           result == platform::OpenResult::NoPermission;
+           result == platform::OpenResult::NoPermission ||
+           result == platform::OpenResult::StaleLock;
+}
+
+bool PortOpener::needsAdministrator() const {
+    return !isOpen() && (lastResult_ == platform::OpenResult::NoPermission ||
+                         lastResult_ == platform::OpenResult::StaleLock);
 }
 
 }  // namespace switchlink

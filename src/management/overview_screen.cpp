@@ -249,7 +249,7 @@ void OverviewScreen::choosePort(int portNo) {
     const bool named = switchlink::PortOpener::namesFailure(result);
     // A port that is down matters more than where the choice is kept; the tip tells the rest.
     if (named)
-        shell::setCaption(portLabel_, switchlink::PortOpener::statusText(portNo, result));
+        shell::setCaption(portLabel_, opener.lastStatusText(portNo));
     else if (!saved)
         shell::setCaption(portLabel_, kNotSaved);
     portLabel_->setToolTip(saved ? QString() : kNotSaved);

@@ -138,7 +138,9 @@ LoadResult MissedCallBook::load(const QDateTime& now) {
     QFile file(path_);
     if (!file.exists()) {
         changed();
-        return LoadResult::Missing;
+        // Made now, so that the next start finds it and says nothing; a failure to write shows
+        // with the first missed call.
+        return file.open(QIODevice::WriteOnly) ? LoadResult::Missing : LoadResult::Absent;
     }
     bool readable = file.open(QIODevice::ReadOnly);
     olderDropped_ = false;
@@ -252,6 +254,8 @@ QString loadMessage(LoadResult result, const MissedCallBook& book) {
     switch (result) {
         case LoadResult::Read:
             return book.olderDropped() ? kOlderDroppedText.arg(book.entries().size()) : QString();
+        case LoadResult::Absent:
+            return {};
         case LoadResult::Missing:
             return kMissingFileText;
         case LoadResult::Damaged:

@@ -26,7 +26,8 @@ struct MissedCall {
 // What reading the file found at start-up.
 enum class LoadResult {
     Read,     // every line read
-    Missing,  // no file yet: starts empty
+    Missing,  // no file yet: starts empty, and an empty file was made (so this is said once)
+    Absent,   // no file, and none could be made here now: starts empty, nothing to say yet
     Damaged,  // some lines could not be read; the file was copied aside before any rewrite
     Locked,   // damaged or unreadable and no copy could be kept: the file is never rewritten
 };

@@ -1,5 +1,7 @@
 #include "qt_serial_port.h"
 
+#include "serial_lock.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -67,9 +69,19 @@ OpenResult QtSerialPort::openConfigured() {
     port_.setParity(QSerialPort::NoParity);
     port_.setStopBits(settings_.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
     port_.setFlowControl(QSerialPort::NoFlowControl);
+    staleLockName_.clear();
     if (!port_.open(QIODevice::ReadWrite)) {
-        const OpenResult result = classify(port_, device_);
+        OpenResult result = classify(port_, device_);
         port_.clearError();
+        if (result == OpenResult::Busy) {
+            // A lock the library could not clear itself: a dead process's file this user may
+            // not delete.
+            const StaleLock stale = findStaleLock(device_, serialLockDirectories());
+            if (!stale.name.isEmpty()) {
+                staleLockName_ = stale.name;
+                result = OpenResult::StaleLock;
+            }
+        }
         return result == OpenResult::Opened ? OpenResult::OtherError : result;
     }
     port_.clear();  // both buffers start empty

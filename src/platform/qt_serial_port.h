@@ -21,6 +21,7 @@ class QtSerialPort final : public SerialPort {
     qint64 bytesAvailable() const override { return port_.bytesAvailable(); }
     QByteArray read(qint64 maxBytes) override { return port_.read(maxBytes); }
     void write(const QByteArray& bytes) override;
+    QString staleLockName() const override { return staleLockName_; }
 
     static constexpr int kReopenIntervalMs = 2000;
 
@@ -33,6 +34,7 @@ class QtSerialPort final : public SerialPort {
     QTimer reopenTimer_;
     QString device_;
     LineSettings settings_;
+    QString staleLockName_;
 };
 
 }  // namespace platform

@@ -9,7 +9,9 @@
 namespace platform {
 
 // NoPermission: the device exists but this user may not open it (not in the dialout group).
-enum class OpenResult { Opened, Busy, Invalid, NoPermission, OtherError };
+// StaleLock: a lock file of a process that no longer runs holds the device, and this user may not
+// remove it (another user's, in the sticky lock directory).
+enum class OpenResult { Opened, Busy, Invalid, NoPermission, StaleLock, OtherError };
 
 struct LineSettings {
     int baudRate = 2400;
@@ -31,6 +33,8 @@ class SerialPort : public QObject {
     virtual QByteArray read(qint64 maxBytes) = 0;
     // Queues all bytes for sending; dropped without error while the port is closed.
     virtual void write(const QByteArray& bytes) = 0;
+    // The name of the stale lock file the last open met (LCK..ttyS0); empty otherwise.
+    virtual QString staleLockName() const { return {}; }
 
   signals:
     // Bytes wait to be read.

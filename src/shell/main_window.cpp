@@ -154,28 +154,30 @@ void MDIForm1::openDataFiles() {
 void MDIForm1::openSerialPort() {
     switchlink::SwitchState& state = parts_.state;
     state.portStatusText = switchlink::PortOpener::usingText(state.commPortNo);
-    const platform::OpenResult result =
-        parts_.portOpener.open(state.commPortNo, platform::LineSettings{2400, 1});
-    state.portStatusText = switchlink::PortOpener::statusText(state.commPortNo, result);
+    parts_.portOpener.open(state.commPortNo, platform::LineSettings{2400, 1});
+    state.portStatusText = parts_.portOpener.lastStatusText(state.commPortNo);
     showStandingConditions();
 }
 
 void MDIForm1::showStandingConditions() {
-    // A port this user may not open needs the administrator, so it stays in the status bar until
-    // a port opens.
+    // A port this user may not open (its permissions, another user's stale lock) needs the
+    // administrator, so it stays in the status bar until a port opens.
     const switchlink::PortOpener& opener = parts_.portOpener;
-    const bool refused =
-        !opener.isOpen() && opener.lastResult() == platform::OpenResult::NoPermission;
     parts_.supervision.setCondition(
         kSerialPermissionCondition,
-        refused ? switchlink::PortOpener::statusText(parts_.state.commPortNo, opener.lastResult())
-                : QString());
+        opener.needsAdministrator() ? opener.lastStatusText(parts_.state.commPortNo) : QString());
 }
 
 void MDIForm1::end() {
     linkTimer_->stop();
     supervisionTimer_->stop();
     if (end_) end_();
+}
+
+ExitSafety MDIForm1::endWithoutAsking() {
+    const ExitSafety left = secureForExit();
+    end();
+    return left;
 }
 
 void MDIForm1::linkTick() {

@@ -70,6 +70,10 @@ class MDIForm1 final : public QMainWindow, public ScreenHost, public ScreenRegis
     void setEventSafety(std::function<int()> secureEvents) {
         secureEvents_ = std::move(secureEvents);
     }
+    // Ends without asking, as a logout or shutdown wants: queued call records and journal events
+    // are made safe as the exit dialog makes them (secureForExit), then end(). Returns what could
+    // be kept nowhere.
+    ExitSafety endWithoutAsking();
     // Where start() looks for the background picture (by default the working directory).
     void setFileLookup(const platform::FileLookup& files) { files_ = files; }
 

@@ -2,15 +2,33 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
 
 namespace startup {
 
-QString chooseDataDirectory(const QString& given, const QString& programDir,
-                            const QString& perUserDir,
+QString chooseDataDirectory(const DataDirectoryChoice& choice,
                             const std::function<bool(const QString&)>& writable) {
-    if (!given.isEmpty()) return QDir(given).absolutePath();
-    if (writable(programDir)) return QDir(programDir).absolutePath();
-    return QDir(perUserDir).absolutePath();
+    if (!choice.given.isEmpty()) return QDir(choice.given).absolutePath();
+    if (!choice.systemWide.isEmpty()) return QDir(choice.systemWide).absolutePath();
+    if (!choice.programInstalled && writable(choice.programDir))
+        return QDir(choice.programDir).absolutePath();
+    return QDir(choice.perUserDir).absolutePath();
+}
+
+bool isInstalledProgramDirectory(const QString& programDir, const QString& shareDir) {
+    const QString dir = QDir::cleanPath(QDir(programDir).absolutePath());
+    if (dir == QLatin1String("/usr") || dir.startsWith(QLatin1String("/usr/"))) return true;
+    return !shareDir.isEmpty() && QFileInfo(shareDir).isDir();
+}
+
+QString configuredDataDirectory(const QString& iniPath) {
+    if (!QFileInfo(iniPath).isFile()) return {};
+    const QSettings ini(iniPath, QSettings::IniFormat);
+    return ini.value(QStringLiteral("paths/dataDir")).toString().trimmed();
+}
+
+bool sharedByGroup(const QString& dir) {
+    return QFileInfo(dir).permissions().testFlag(QFileDevice::WriteGroup);
 }
 
 bool directoryWritable(const QString& dir) {

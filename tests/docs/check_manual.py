@@ -52,6 +52,12 @@ def status_texts(root):
             yield line, constant or function, text.replace("%1", "n")
 
 
+def mentions(text, status):
+    """Whether the manual's text holds the status text, %2 and later matching any example name."""
+    parts = re.split(r"%[2-9]", status)
+    return re.search("[^ ]+?".join(re.escape(part) for part in parts), text) is not None
+
+
 def check(manual, root):
     problems = []
     page = Page()
@@ -82,7 +88,7 @@ def check(manual, root):
     for header, name, status in status_texts(root):
         if status is None:
             problems.append(f"{header} lists no status texts")
-        elif status not in text:
+        elif not mentions(text, status):
             problems.append(f"status text {name} ({status}) of {header} is not in the manual")
     return problems
 

@@ -37,6 +37,8 @@ HEADER = ('inline const QString kLostText = QStringLiteral("通信中断");\n'
 GOOD = ('<p id="top">通信中断 串口n忙 话单文件末尾不完整 已补写话单n条</p>'
         '<a href="#top">up</a><img src="a.png">')
 
+LOCKED = 'inline const QString kLockedText = QStringLiteral("串口%1被锁定（%2，进程已不在）");\n'
+
 CASES = [
     ("a good manual passes", GOOD, HEADER, []),
     ("a missing image", GOOD + '<img src="gone.png">', HEADER, ["missing image: gone.png"]),
@@ -54,6 +56,10 @@ CASES = [
      ["status text recoveredText (已补写话单n条) of src/status.h is not in the manual"]),
     ("a header without status texts", GOOD, "// nothing here\n",
      ["src/status.h lists no status texts"]),
+    ("a named text given by example", GOOD + "串口n被锁定（LCK..ttyS0，进程已不在）",
+     HEADER + LOCKED, []),
+    ("a named text left out", GOOD + "串口n被锁定", HEADER + LOCKED,
+     ["status text kLockedText (串口n被锁定（%2，进程已不在）) of src/status.h is not in the manual"]),
 ]
 
 

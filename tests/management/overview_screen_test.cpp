@@ -258,6 +258,8 @@ TEST_F(Overview, PortChoiceReopensWithTwoStopBitsAndReportsTheOpenResult) {
         {"busy", platform::OpenResult::Busy, "串口3忙"},
         {"invalid", platform::OpenResult::Invalid, "串口3无效"},
         {"no permission", platform::OpenResult::NoPermission, "串口3无权限"},
+        {"another user's stale lock", platform::OpenResult::StaleLock,
+         "串口3被锁定（LCK..ttyS0，进程已不在）"},
         {"other failure keeps the label", platform::OpenResult::OtherError, "使用串口1"},
     };
     for (const PortRow& row : rows) {

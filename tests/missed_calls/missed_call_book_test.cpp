@@ -33,6 +33,22 @@ class MissedCallBookTest : public ::testing::Test {
     QTemporaryDir dir;
 };
 
+TEST_F(MissedCallBookTest, AMissingFileIsMadeAtOnceSoTheNoticeComesOnce) {
+    {
+        MissedCallBook book(dir.path());
+        EXPECT_EQ(book.load(kMorning), LoadResult::Missing);
+        EXPECT_TRUE(QFile::exists(QDir(dir.path()).filePath(MissedCallBook::kFileName)));
+    }
+    MissedCallBook again(dir.path());
+    EXPECT_EQ(again.load(kMorning), LoadResult::Read) << "no missed call in between";
+    EXPECT_TRUE(loadMessage(LoadResult::Read, again).isEmpty());
+
+    MissedCallBook nowhere(dir.filePath(QStringLiteral("no/such/dir")));
+    EXPECT_EQ(nowhere.load(kMorning), LoadResult::Absent);
+    EXPECT_TRUE(loadMessage(LoadResult::Absent, nowhere).isEmpty())
+        << "nothing was made, so nothing is said";
+}
+
 TEST_F(MissedCallBookTest, EntriesAndHandledMarksSurviveALoad) {
     {
         MissedCallBook book(dir.path());

@@ -156,21 +156,28 @@ TEST(MainWindowStartup, BackgroundPictureIsTakenFromTheFileLookup) {
     EXPECT_GT(ground.pixelColor(20, 15).red(), 240);
 }
 
-TEST(MainWindowStartup, PortThisUserMayNotOpenStaysInTheStatusBarUntilAPortOpens) {
-    ShellWindow w;
-    w.fakePort()->nextOpen = platform::OpenResult::NoPermission;
-    w.window.start(kDesignScreen);
-    auto* warning = child<QLabel>(w.window, "Labwarn");
-    EXPECT_EQ(w.state.portStatusText, QStringLiteral("串口1无权限"));
-    EXPECT_EQ(warning->text(), QStringLiteral("串口1无权限"));
-    w.window.supervisionTick();
-    EXPECT_EQ(warning->text(), QStringLiteral("串口1无权限"));
+TEST(MainWindowStartup, PortOnlyTheAdministratorCanFreeStaysInTheStatusBarUntilAPortOpens) {
+    const std::pair<platform::OpenResult, QString> cases[] = {
+        {platform::OpenResult::NoPermission, QStringLiteral("串口1无权限")},
+        {platform::OpenResult::StaleLock, QStringLiteral("串口1被锁定（LCK..ttyS0，进程已不在）")},
+    };
+    for (const auto& [result, text] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        ShellWindow w;
+        w.fakePort()->nextOpen = result;
+        w.window.start(kDesignScreen);
+        auto* warning = child<QLabel>(w.window, "Labwarn");
+        EXPECT_EQ(w.state.portStatusText, text);
+        EXPECT_EQ(warning->text(), text);
+        w.window.supervisionTick();
+        EXPECT_EQ(warning->text(), text);
 
-    // The operator picks another port on the overview screen, and it opens.
-    w.state.commPortNo = 2;
-    ASSERT_EQ(w.portOpener.open(2, {}), platform::OpenResult::Opened);
-    w.window.supervisionTick();
-    EXPECT_TRUE(warning->text().isEmpty());
+        // The operator picks another port on the overview screen, and it opens.
+        w.state.commPortNo = 2;
+        ASSERT_EQ(w.portOpener.open(2, {}), platform::OpenResult::Opened);
+        w.window.supervisionTick();
+        EXPECT_TRUE(warning->text().isEmpty());
+    }
 }
 
 TEST(MainWindowStartup, WithoutPictureTheClientAreaIsPlainBlue) {
@@ -681,6 +688,20 @@ TEST_F(ExitWithQueuedRecords, AreSavedBesideHuadanDatAndTheProgramEnds) {
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(bytesOf(w.callRecords.pendingPath()).size(), store::CallRecord::kLength);
     EXPECT_EQ(w.callRecords.pendingCount(), 0);
+}
+
+TEST_F(ExitWithQueuedRecords, ALogoutSavesThemBesideHuadanDatWithoutAskingAndEnds) {
+    queueOneRecord();
+    EXPECT_EQ(w.window.endWithoutAsking(), 0);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(bytesOf(w.callRecords.pendingPath()).size(), store::CallRecord::kLength);
+}
+
+TEST_F(ExitWithQueuedRecords, ALogoutEndsEvenWhenNothingCanHoldThemAndSaysHowManyAreLost) {
+    queueOneRecord();
+    ASSERT_TRUE(QDir().mkdir(w.callRecords.pendingPath()));
+    EXPECT_EQ(w.window.endWithoutAsking(), 1) << "the session is ending: nobody is there to ask";
+    EXPECT_EQ(ends, 1);
 }
 
 TEST_F(ExitWithQueuedRecords, WhenNothingBesideCanHoldThemTheDialogSaysHowManyAndOffersToSave) {

@@ -10,18 +10,85 @@
 namespace startup {
 namespace {
 
-TEST(DataDirectory, GivenThenWritableProgramDirectoryThenPerUser) {
-    const QString program = QStringLiteral("/opt/console");
+TEST(DataDirectory, GivenThenSystemWideThenWritableProgramDirectoryThenPerUser) {
     const QString perUser = QStringLiteral("/home/op/.local/share/dispatch-console");
     auto yes = [](const QString&) { return true; };
     auto no = [](const QString&) { return false; };
-    EXPECT_EQ(chooseDataDirectory(QStringLiteral("/srv/data"), program, perUser, no),
-              QStringLiteral("/srv/data"));
-    EXPECT_EQ(chooseDataDirectory({}, program, perUser, yes), program);
-    EXPECT_EQ(chooseDataDirectory({}, program, perUser, no), perUser);
-    EXPECT_EQ(chooseDataDirectory(QStringLiteral("rel"), program, perUser, no),
-              QDir::current().absoluteFilePath(QStringLiteral("rel")))
-        << "a relative --data-dir is taken against the working directory";
+    struct Case {
+        const char* what;
+        DataDirectoryChoice choice;
+        bool programWritable;
+        QString expected;
+    };
+    const QString program = QStringLiteral("/opt/console");
+    const Case cases[] = {
+        {"--data-dir wins over everything",
+         {QStringLiteral("/srv/data"), QStringLiteral("/srv/shared"), program, false, perUser},
+         true,
+         QStringLiteral("/srv/data")},
+        {"the system-wide key wins over the program's directory",
+         {{}, QStringLiteral("/srv/shared"), program, false, perUser},
+         true,
+         QStringLiteral("/srv/shared")},
+        {"a writable program directory outside an installation",
+         {{}, {}, program, false, perUser},
+         true,
+         program},
+        {"a program directory this user cannot write", {{}, {}, program, false, perUser}, false,
+         perUser},
+        {"an installed program's directory, even writable (root)",
+         {{}, {}, QStringLiteral("/usr/bin"), true, perUser},
+         true,
+         perUser},
+        {"a relative --data-dir is taken against the working directory",
+         {QStringLiteral("rel"), {}, program, false, perUser},
+         false,
+         QDir::current().absoluteFilePath(QStringLiteral("rel"))},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(chooseDataDirectory(c.choice, c.programWritable ? yes : no), c.expected)
+            << c.what;
+}
+
+TEST(DataDirectory, AProgramUnderUsrOrBesideItsShareDirectoryIsInstalled) {
+    QTemporaryDir root;
+    const QString bin = root.filePath(QStringLiteral("usr/bin"));
+    const QString share = root.filePath(QStringLiteral("usr/share/dispatch-console"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    EXPECT_TRUE(isInstalledProgramDirectory(QStringLiteral("/usr/bin"), {}));
+    EXPECT_TRUE(isInstalledProgramDirectory(QStringLiteral("/usr/local/bin"), {}));
+    EXPECT_FALSE(isInstalledProgramDirectory(QStringLiteral("/usrlocal/bin"), {}));
+    EXPECT_FALSE(isInstalledProgramDirectory(bin, share)) << "a build tree has no share directory";
+    ASSERT_TRUE(QDir().mkpath(share));
+    EXPECT_TRUE(isInstalledProgramDirectory(bin, share)) << "an unpacked package";
+}
+
+TEST(DataDirectory, SystemWideIniNamesTheDirectoryUnderPaths) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("console.ini"));
+    EXPECT_TRUE(configuredDataDirectory(ini).isEmpty()) << "no file";
+    const auto write = [&](const QByteArray& text) {
+        QFile file(ini);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    };
+    write("[paths]\n;dataDir=/srv/dispatch\n");
+    EXPECT_TRUE(configuredDataDirectory(ini).isEmpty()) << "the shipped file has the key commented";
+    write("[paths]\ndataDir = /srv/dispatch \n");
+    EXPECT_EQ(configuredDataDirectory(ini), QStringLiteral("/srv/dispatch"));
+}
+
+TEST(DataDirectory, AGroupWritableDirectoryIsShared) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ExeOwner));
+    EXPECT_FALSE(sharedByGroup(dir.path()));
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ExeOwner |
+                                                      QFileDevice::ReadGroup |
+                                                      QFileDevice::WriteGroup |
+                                                      QFileDevice::ExeGroup));
+    EXPECT_TRUE(sharedByGroup(dir.path()));
 }
 
 TEST(DataDirectory, WritableMeansAnExistingDirectoryThisUserCanWrite) {

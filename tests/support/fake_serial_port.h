@@ -19,8 +19,10 @@ class FakeSerialPort final : public platform::SerialPort {
         const platform::OpenResult result = nextOpen.value_or(platform::OpenResult::Opened);
         nextOpen.reset();
         open_ = result == platform::OpenResult::Opened;
+        lockName_ = result == platform::OpenResult::StaleLock ? staleLock : QString();
         return result;
     }
+    QString staleLockName() const override { return lockName_; }
     void close() override { open_ = false; }
     bool isOpen() const override { return open_; }
     qint64 bytesAvailable() const override { return pending_.size(); }
@@ -47,6 +49,8 @@ class FakeSerialPort final : public platform::SerialPort {
     void clearWrites() { writes.clear(); }
 
     std::optional<platform::OpenResult> nextOpen;
+    // The lock file a StaleLock open names.
+    QString staleLock = QStringLiteral("LCK..ttyS0");
     QVector<QByteArray> writes;
     QString openedDevice;
     platform::LineSettings lastSettings;
@@ -55,6 +59,7 @@ class FakeSerialPort final : public platform::SerialPort {
   private:
     bool open_ = false;
     QByteArray pending_;
+    QString lockName_;
 };
 
 }  // namespace testing_support

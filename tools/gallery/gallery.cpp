@@ -20,6 +20,8 @@
 
 namespace {
 
+const QString kShownDataDir = QStringLiteral("/home/diaodu/.local/share/dispatch-console");
+
 QString portNumber(const switchlink::SwitchState& state, int port) {
     return state.portNumberText[port];
 }
@@ -87,7 +89,12 @@ int main(int argc, char** argv) {
          {Screen::Keyboard, Screen::MissedCalls, Screen::Overview, Screen::SettingsHub,
           Screen::CategoryEditor, Screen::NameEditor, Screen::ZoneEditor, Screen::ExtensionTest,
           Screen::CallRecords, Screen::Journal, Screen::LineMonitor}) {
+        // The overview names the data directory: the picture shows where an installed console of
+        // the manual's kiosk account keeps it, not this run's temporary one.
+        const QString realDataDir = console.context.dataDir;
+        if (screen == Screen::Overview) console.context.dataDir = kShownDataDir;
         QWidget* widget = console.screens.showScreen(screen);
+        console.context.dataDir = realDataDir;
         if (!widget) continue;
         if (screen == Screen::LineMonitor) {
             for (const char* hex :

@@ -1,6 +1,7 @@
 #include "line_end.h"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -49,6 +50,8 @@ LineEnd::LineEnd(LineOptions options, QObject* parent) : QObject(parent), option
 LineEnd::~LineEnd() {
     readNotifier_.reset();
     writeNotifier_.reset();
+    closeNotifier_.reset();
+    if (closeWatch_ >= 0) ::close(closeWatch_);
     if (heldSlave_ >= 0) ::close(heldSlave_);
     if (fd_ >= 0) ::close(fd_);
 }
@@ -64,9 +67,35 @@ QString LineEnd::openPty() {
     const char* name = ::ptsname(master);
     consolePath_ = QString::fromLocal8Bit(name);
     heldSlave_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (heldSlave_ >= 0) makeRaw(heldSlave_, options_.baudRate);
+    if (heldSlave_ >= 0) {
+        makeRaw(heldSlave_, options_.baudRate);
+        watchConsoleCloses(name);
+    }
     watch(master);
     return {};
+}
+
+// A console takes the line for its own use only (the exclusive flag of the terminal) and gives it
+// back when it closes the port. One that was killed never does, and the flag, kept alive by the
+// end this program holds, turns away every later open but root's. Each close of the console's end
+// (the kernel closes a killed program's files too) hands the line back here.
+void LineEnd::watchConsoleCloses(const char* slavePath) {
+    closeWatch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (closeWatch_ < 0) return;
+    if (::inotify_add_watch(closeWatch_, slavePath, IN_CLOSE_WRITE) < 0) {
+        ::close(closeWatch_);
+        closeWatch_ = -1;
+        return;
+    }
+    closeNotifier_ = std::make_unique<QSocketNotifier>(closeWatch_, QSocketNotifier::Read);
+    connect(closeNotifier_.get(), &QSocketNotifier::activated, this, &LineEnd::onConsoleClosed);
+}
+
+void LineEnd::onConsoleClosed() {
+    alignas(inotify_event) char events[1024];
+    while (::read(closeWatch_, events, sizeof events) > 0) {
+    }
+    ::ioctl(heldSlave_, TIOCNXCL);
 }
 
 QString LineEnd::openDevice(const QString& path) {

@@ -1,0 +1,48 @@
+#include "serial_lock.h"
+
+#include <signal.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+
+namespace platform {
+
+QStringList serialLockDirectories() {
+    return {QStringLiteral("/var/lock"),        QStringLiteral("/etc/locks"),
+            QStringLiteral("/var/spool/locks"), QStringLiteral("/var/spool/uucp"),
+            QStringLiteral("/tmp"),             QStringLiteral("/var/tmp"),
+            QStringLiteral("/var/lock/lockdev"), QStringLiteral("/run/lock")};
+}
+
+QString serialLockFileName(const QString& device) {
+    QString name = device;
+    if (name.startsWith(QLatin1String("/dev/"))) name.remove(0, 5);
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return QStringLiteral("LCK..") + name;
+}
+
+bool processRuns(qint64 pid) {
+    if (pid <= 0) return false;
+    // Another user's process answers EPERM: it runs all the same.
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+StaleLock findStaleLock(const QString& device, const QStringList& directories) {
+    const QString name = serialLockFileName(device);
+    for (const QString& dir : directories) {
+        const QString path = QDir(dir).filePath(name);
+        if (!QFileInfo::exists(path)) continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        // The first line holds the process id, alone or padded (both lock file styles).
+        bool ok = false;
+        const qint64 pid = file.readLine(64).trimmed().toLongLong(&ok);
+        if (!ok || processRuns(pid)) return {};
+        return {name, path, pid};
+    }
+    return {};
+}
+
+}  // namespace platform

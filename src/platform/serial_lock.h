@@ -1,0 +1,30 @@
+// The lock files serial programs leave in the system's lock directory (LCK..ttyS0 and the like),
+// looked at when a port cannot be opened because of one.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+// The directories the serial port library looks in for lock files, in its order.
+QStringList serialLockDirectories();
+
+// "LCK..ttyS0" for /dev/ttyS0, "LCK..pts_3" for /dev/pts/3: the lock file's name for a device.
+QString serialLockFileName(const QString& device);
+
+struct StaleLock {
+    // The lock file's name, empty when no stale lock was found.
+    QString name;
+    QString path;
+    qint64 pid = 0;
+};
+
+// A lock file for the device, in the first of the directories holding one, whose process no longer
+// runs. A lock of a running process, an unreadable one or none at all gives an empty result.
+StaleLock findStaleLock(const QString& device, const QStringList& directories);
+
+// Whether a process with this id runs (of any user).
+bool processRuns(qint64 pid);
+
+}  // namespace platform
