@@ -692,7 +692,15 @@ TEST_F(ExitWithQueuedRecords, AreSavedBesideHuadanDatAndTheProgramEnds) {
 
 TEST_F(ExitWithQueuedRecords, ALogoutSavesThemBesideHuadanDatWithoutAskingAndEnds) {
     queueOneRecord();
-    EXPECT_EQ(w.window.endWithoutAsking(), 0);
+    int eventSafetyCalls = 0;
+    w.window.setEventSafety([&eventSafetyCalls] {
+        ++eventSafetyCalls;
+        return 0;
+    });
+    const shell::ExitSafety left = w.window.endWithoutAsking();
+    EXPECT_EQ(left.records, 0);
+    EXPECT_EQ(left.events, 0);
+    EXPECT_EQ(eventSafetyCalls, 1) << "journal events are made safe as the exit dialog does";
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(bytesOf(w.callRecords.pendingPath()).size(), store::CallRecord::kLength);
 }
@@ -700,7 +708,10 @@ TEST_F(ExitWithQueuedRecords, ALogoutSavesThemBesideHuadanDatWithoutAskingAndEnd
 TEST_F(ExitWithQueuedRecords, ALogoutEndsEvenWhenNothingCanHoldThemAndSaysHowManyAreLost) {
     queueOneRecord();
     ASSERT_TRUE(QDir().mkdir(w.callRecords.pendingPath()));
-    EXPECT_EQ(w.window.endWithoutAsking(), 1) << "the session is ending: nobody is there to ask";
+    w.window.setEventSafety([] { return 2; });
+    const shell::ExitSafety left = w.window.endWithoutAsking();
+    EXPECT_EQ(left.records, 1) << "the session is ending: nobody is there to ask";
+    EXPECT_EQ(left.events, 2);
     EXPECT_EQ(ends, 1);
 }
 
