@@ -1,5 +1,6 @@
 #include "keyboard_screen.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -230,6 +231,9 @@ void KeyboardScreen::watchClicksAndKeys() {
 
 bool KeyboardScreen::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+        case QEvent::Resize:
+            if (watched == screensArea()) placeQuickEntry();
+            break;
         case QEvent::MouseButtonRelease:
             if (static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton && !returnQueued_) {
                 // Queued: the button emits its click after the filters have seen the release.
@@ -294,12 +298,32 @@ void KeyboardScreen::placeQuickEntry() {
     const QPoint origin = ground->isAncestorOf(this) ? mapTo(ground, QPoint(0, 0)) : QPoint();
     bar_->setGeometry(
         shell::scaledRect(quick_entry::QuickEntryBar::kPlace, scale_).translated(origin));
+    // Drawn only over the screens' area, never over the status bar: under a window manager's
+    // title bar the band below the keyboard is shorter than the bar at 1024x768.
+    if (QWidget* area = screensArea(); area && ground->isAncestorOf(area)) {
+        const QRect shown = QRect(area->mapTo(ground, QPoint(0, 0)), area->size())
+                                .intersected(bar_->geometry())
+                                .translated(-bar_->pos());
+        if (shown == bar_->rect())
+            bar_->clearMask();
+        else
+            bar_->setMask(shown.isEmpty() ? QRegion(0, 0, 1, 1) : QRegion(shown));
+    }
     bar_->show();
     bar_->raise();
 }
 
+QWidget* KeyboardScreen::screensArea() const {
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+        if (qobject_cast<QAbstractScrollArea*>(up)) return up;
+    }
+    return nullptr;
+}
+
 void KeyboardScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The area is resized when a window manager maximizes the window after it was shown.
+    if (QWidget* area = screensArea()) area->installEventFilter(this);
     placeQuickEntry();
     // After the host has activated the window, which moves the focus into it.
     QMetaObject::invokeMethod(this, &KeyboardScreen::focusQuickEntry, Qt::QueuedConnection);

@@ -87,6 +87,8 @@ class KeyboardScreen final : public QWidget, private KeyboardView {
     void watchClicksAndKeys();
     static bool typesIntoQuickEntry(const QKeyEvent& event);
     void placeQuickEntry();
+    // The host's area the screens' windows lie in, if any.
+    QWidget* screensArea() const;
     void selectPage(int page);
     void quickEntryChanged(const QString& text);
     void quickEntryStep(int delta);

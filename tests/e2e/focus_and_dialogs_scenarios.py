@@ -36,9 +36,10 @@ def function_keys_and_tab_answer_at_start_without_a_click(s):
     s.key("Tab")
     moved = wait_for(lambda: (lambda f: f if f is not None and f.name != HINT else None)(s.ui.focused()),
                      3.0, what="Tab to move the focus away from the quick entry")
-    s.key("shift+Tab")
+    # Esc on a key is the quick entry's: it takes the focus back.
+    s.key("Escape")
     wait_for(lambda: (lambda f: f is not None and f.name == HINT)(s.ui.focused()), 3.0,
-             what=f"Shift+Tab to bring the focus back from {moved}")
+             what=f"Esc to bring the focus back from {moved}")
     s.screenshot("start-keys")
 
 
@@ -95,10 +96,16 @@ def the_key_map_fits_and_passes_on_the_closing_key(s):
     s.key("Escape")
 
 
+def text_box(s):
+    """The one text box of the screen in front (the overview's password box)."""
+    return wait_for(lambda: next(iter(s.ui.find_all(role="text") + s.ui.find_all(role="password text")), None),
+                    5.0, what="a text box")
+
+
 def backup_leaves_no_password_and_tab_leaves_the_journal_table(s):
     s.read_switch()
     s.key("F11")
-    box = s.ui.find("Text1", timeout=5)
+    box = text_box(s)
     s.click_at(*box.centre)
     s.type(SWITCH_PASSWORD)
     s.click("备份配置")
@@ -112,7 +119,7 @@ def backup_leaves_no_password_and_tab_leaves_the_journal_table(s):
     s.key("Return")
     wait_for(lambda: os.path.exists(archive), 10, what="the backup archive")
     s.ui.find(starts="配置已备份到", timeout=5)
-    wait_for(lambda: s.ui.find("Text1").text == "", 3.0,
+    wait_for(lambda: text_box(s).text == "", 3.0,
              what="the overview's password box to be emptied after the backup")
     s.screenshot("after-backup")
     # The same password opens system management; the journal's table lets Tab go.
@@ -122,11 +129,15 @@ def backup_leaves_no_password_and_tab_leaves_the_journal_table(s):
     s.click("事件记录")
     table = s.ui.find("事件列表", timeout=5)
     s.click_at(table.x + table.width // 2, table.y + 40)
-    wait_for(lambda: (lambda f: f is not None and f.name == "事件列表")(s.ui.focused()), 3.0,
+    in_table = ("table", "table cell")
+    wait_for(lambda: (lambda f: f is not None and f.role in in_table)(s.ui.focused()), 3.0,
              what="the journal table to take the focus")
     s.key("Tab")
-    wait_for(lambda: (lambda f: f is not None and f.name != "事件列表")(s.ui.focused()), 3.0,
-             what="Tab to leave the journal table")
+    left = wait_for(lambda: (lambda f: f if f is not None and f.role not in in_table else None)(s.ui.focused()),
+                    3.0, what="Tab to leave the journal table")
+    s.key("shift+Tab")
+    wait_for(lambda: (lambda f: f is not None and f.role in in_table)(s.ui.focused()), 3.0,
+             what=f"Shift+Tab to come back to the table from {left}")
     s.key("ctrl+Tab")
     time.sleep(0.3)
     s.ui.find("事件列表", timeout=3)

@@ -360,6 +360,7 @@ TEST_F(OverviewBackup, RestoreBringsBackTheSavedNamesAndTheConsoleWritesIntoTheR
               QStringLiteral("配置已备份到 ") + archive);
 
     ASSERT_EQ(console.names.writeName(0, QStringLiteral("改过")), store::StoreStatus::Ok);
+    enter(QStringLiteral("000715"));  // the backup emptied the box
     click(screen, QStringLiteral("huifu"));
     EXPECT_TRUE(
         textOf(screen, QStringLiteral("beifenTishi")).startsWith(QStringLiteral("配置已恢复")));
