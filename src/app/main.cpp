@@ -192,6 +192,7 @@ int runConsole(int argc, char** argv, const startup::CommandLine& line,
     supervision.notifyOnce(missed_calls::loadMessage(missedLoad, missedCalls), clock.now());
     reportLocations(dataDir, files, state.portStatusText);
     window->showMaximized();
+    window->takeInputFocus();
     reportReadyWhenShown(sinceStart);
     const int code = app.exec();
     // Only the exit dialog ends the event loop.

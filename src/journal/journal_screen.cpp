@@ -141,6 +141,8 @@ void JournalScreen::buildTable() {
                                        QStringLiteral("端口"), QStringLiteral("内容")});
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Tab leaves the table for the buttons; the arrow keys move between the rows.
+    table_->setTabKeyNavigation(false);
     table_->verticalHeader()->setVisible(false);
     table_->horizontalHeader()->setStretchLastSection(true);
     shell::scaleLayout(table_, {360, 1920, 14640, 7080}, context_.scale(), kScreenFont);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -124,10 +125,11 @@ KeyboardScreen::KeyboardScreen(shell::ConsoleContext& context, KeyboardServices 
     outlines_ = new KeyOutlines(this);
     outlines_->setGeometry(rect());
     keyMap_ = new quick_entry::KeyMapOverlay(this);
-    keyMap_->setGeometry(shell::scaledRect({2500, 900, 8000, 7000}, scale_));
+    keyMap_->placeWithin(rect().adjusted(8, 8, -8, -8));
     connect(keyMap_, &quick_entry::KeyMapOverlay::closed, this, &KeyboardScreen::focusQuickEntry);
     buildQuickEntry();
     buildShortcuts();
+    watchClicksAndKeys();
 
     model_.load();
     directory_.reloadNames(context.names);
@@ -214,13 +216,65 @@ void KeyboardScreen::buildQuickEntry() {
             &KeyboardScreen::quickEntryEnter);
     connect(entry, &quick_entry::QuickEntryLine::keyMapRequested, this,
             &KeyboardScreen::toggleKeyMap);
-    // Focus that lands anywhere but in an entry, a key of this screen or a list the dispatcher
-    // works in comes back to the quick entry.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (!isVisible() || (now && now->window() != window())) return;
-        if (now && now->isVisible() && (holdsFocus(now) || isAncestorOf(now))) return;
-        QMetaObject::invokeMethod(this, &KeyboardScreen::focusQuickEntry, Qt::QueuedConnection);
-    });
+}
+
+void KeyboardScreen::watchClicksAndKeys() {
+    // A press activates this screen's window, which hands the focus to its first key; the focus
+    // goes back to the quick entry only once the button is up (see eventFilter). Moving it while
+    // the button is held would take the press from the key, which then emits no click.
+    installEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (child != bar_ && !bar_->isAncestorOf(child)) child->installEventFilter(this);
+    }
+}
+
+bool KeyboardScreen::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton && !returnQueued_) {
+                // Queued: the button emits its click after the filters have seen the release.
+                returnQueued_ = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        returnQueued_ = false;
+                        focusQuickEntry();
+                    },
+                    Qt::QueuedConnection);
+            }
+            break;
+        case QEvent::KeyPress:
+            if (bar_ && qobject_cast<QAbstractButton*>(watched) &&
+                typesIntoQuickEntry(*static_cast<QKeyEvent*>(event))) {
+                focusQuickEntry();
+                if (bar_->entry()->hasFocus()) {
+                    QApplication::sendEvent(bar_->entry(), event);
+                    return true;
+                }
+            }
+            break;
+        default:
+            break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool KeyboardScreen::typesIntoQuickEntry(const QKeyEvent& event) {
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    switch (event.key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Backspace:
+        case Qt::Key_Escape:
+            return true;
+        case Qt::Key_Space:  // presses the key that has the focus, as on any button
+            return false;
+        default:
+            return !event.text().isEmpty() && event.text().at(0).isPrint();
+    }
 }
 
 void KeyboardScreen::buildShortcuts() {
@@ -257,8 +311,7 @@ void KeyboardScreen::hideEvent(QHideEvent* event) {
 }
 
 void KeyboardScreen::keyPressEvent(QKeyEvent* event) {
-    if (bar_ && !event->text().isEmpty() && event->text().at(0).isPrint() &&
-        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+    if (bar_ && typesIntoQuickEntry(*event)) {
         focusQuickEntry();
         QApplication::sendEvent(bar_->entry(), event);
         return;
@@ -268,6 +321,8 @@ void KeyboardScreen::keyPressEvent(QKeyEvent* event) {
 
 void KeyboardScreen::focusQuickEntry() {
     if (!bar_ || !isVisible() || keyMap_->isVisible()) return;
+    // A button being held keeps the focus it has; the release asks again.
+    if (QApplication::mouseButtons() != Qt::NoButton) return;
     QWidget* focus = QApplication::focusWidget();
     if (focus && focus != bar_->entry() && focus->isVisible() && holdsFocus(focus)) return;
     bar_->entry()->setFocus(Qt::OtherFocusReason);
@@ -358,6 +413,7 @@ void KeyboardScreen::toggleKeyMap() {
         keyMap_->hide();
         return;
     }
+    keyMap_->placeWithin(rect().adjusted(8, 8, -8, -8));
     keyMap_->raise();
     keyMap_->show();
     keyMap_->setFocus(Qt::ShortcutFocusReason);

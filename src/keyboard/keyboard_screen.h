@@ -17,6 +17,7 @@
 #include "shell/console_context.h"
 #include "waiting_calls.h"
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 
@@ -76,10 +77,15 @@ class KeyboardScreen final : public QWidget, private KeyboardView {
     void hideEvent(QHideEvent* event) override;
     // Typing while a key has the focus goes to the quick entry.
     void keyPressEvent(QKeyEvent* event) override;
+    // Returns the focus to the quick entry after a click on this screen, and hands it the keys it
+    // answers to when one of this screen's buttons has the focus.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void buildQuickEntry();
     void buildShortcuts();
+    void watchClicksAndKeys();
+    static bool typesIntoQuickEntry(const QKeyEvent& event);
     void placeQuickEntry();
     void selectPage(int page);
     void quickEntryChanged(const QString& text);
@@ -127,6 +133,7 @@ class KeyboardScreen final : public QWidget, private KeyboardView {
     QPushButton* missedButton_ = nullptr;
     QTimer timer_;
     bool refreshQueued_ = false;
+    bool returnQueued_ = false;
     KeyboardModel model_;
 
     KeyboardServices services_;

@@ -67,8 +67,7 @@ MissedCallScreen::MissedCallScreen(shell::ConsoleContext& context,
     QPushButton* hide =
         shell::addButton(this, QStringLiteral("Command1"), QStringLiteral("隐藏"),
                          {1680, 8160, 1335, 342}, scale, {shell::kSongTi, 10.5, true});
-    connect(hide, &QPushButton::clicked, this,
-            [this] { context_.screens.hideScreen(shell::Screen::MissedCalls); });
+    connect(hide, &QPushButton::clicked, this, &MissedCallScreen::hideList);
     // Yes, No and Esc from the keyboard; No is the default, so a second Enter does not dial.
     askCallAgain_ = [this](const QString& title, const QString& text) {
         return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No,
@@ -211,10 +210,27 @@ void MissedCallScreen::focusInEvent(QFocusEvent* event) {
     // Asked for with a key or a click, the list keeps the focus; shown by a new missed call or by
     // its window being activated, it hands the focus back to the quick entry.
     const Qt::FocusReason reason = event->reason();
-    setProperty(KeyboardScreen::kKeepsFocusProperty,
-                reason == Qt::ShortcutFocusReason || reason == Qt::MouseFocusReason ||
-                    reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason);
+    const bool asked = reason == Qt::ShortcutFocusReason || reason == Qt::MouseFocusReason ||
+                       reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+    setProperty(KeyboardScreen::kKeepsFocusProperty, asked);
     QWidget::focusInEvent(event);
+    // Queued, after the activation that brought the focus here; the quick entry does not take it
+    // while a mouse button is down (a click in this list gives the list the focus instead).
+    if (!asked)
+        QMetaObject::invokeMethod(this, &MissedCallScreen::returnFocus, Qt::QueuedConnection);
+}
+
+void MissedCallScreen::hideList() {
+    context_.screens.hideScreen(shell::Screen::MissedCalls);
+    // After the window below has been activated, which moves the focus into it.
+    QMetaObject::invokeMethod(this, &MissedCallScreen::returnFocus, Qt::QueuedConnection);
+}
+
+void MissedCallScreen::returnFocus() {
+    if (hasFocus() && property(KeyboardScreen::kKeepsFocusProperty).toBool()) return;
+    if (auto* keyboard =
+            qobject_cast<KeyboardScreen*>(context_.screens.loadedScreen(shell::Screen::Keyboard)))
+        keyboard->focusQuickEntry();
 }
 
 void MissedCallScreen::hideEvent(QHideEvent* event) {
@@ -251,7 +267,7 @@ void MissedCallScreen::keyPressEvent(QKeyEvent* event) {
             if (selected_ >= 0) callBackAsked(selected_);
             return;
         case Qt::Key_Escape:
-            context_.screens.hideScreen(shell::Screen::MissedCalls);
+            hideList();
             return;
         default:
             QWidget::keyPressEvent(event);

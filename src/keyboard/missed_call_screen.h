@@ -64,6 +64,10 @@ class MissedCallScreen final : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Hides the list and gives the quick entry the focus again.
+    void hideList();
+    // The quick entry takes the focus unless the dispatcher asked for the list.
+    void returnFocus();
     QVector<missed_calls::MissedCall> entries() const;
     void select(int entry);
     void scrollTo(int first);

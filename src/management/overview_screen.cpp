@@ -114,6 +114,8 @@ bool OverviewScreen::managementAllowed() {
 
 void OverviewScreen::saveBackup() {
     if (!managementAllowed()) return;
+    // The password has done its work; it does not stay for the next person to use.
+    entry_->clear();
     const QString path =
         backupChoosers_.saveFile
             ? backupChoosers_.saveFile()
@@ -137,6 +139,7 @@ void OverviewScreen::saveBackup() {
 
 void OverviewScreen::restoreFromBackup() {
     if (!managementAllowed()) return;
+    entry_->clear();
     const QString path = backupChoosers_.openFile
                              ? backupChoosers_.openFile()
                              : context_.fileDialogs.openFileName(this, QStringLiteral("恢复配置"),
@@ -289,6 +292,7 @@ void OverviewScreen::checkEntry() {
             screens.showScreen(shell::Screen::SettingsHub);
             return;
         case AccessOutcome::IdentPanel:
+            entry_->clear();
             entry_->hide();
             if (QWidget* hub = screens.showScreen(shell::Screen::SettingsHub))
                 if (auto* panel = hub->findChild<QWidget*>(QStringLiteral("Picture4")))

@@ -164,13 +164,13 @@ void SettingsHub::buildIdentPanel() {
 
 void SettingsHub::openEditor(Screen screen) {
     prefixPanel_->hide();
-    passwordPanel_->hide();
+    hidePasswordPanel();
     context_.screens.showScreen(screen);
 }
 
 void SettingsHub::openPrefixes() {
     prefixPanel_->show();
-    passwordPanel_->hide();
+    hidePasswordPanel();
     prefixPanel_->fill();
 }
 
@@ -180,6 +180,12 @@ void SettingsHub::openPassword() {
     clockPanel_->hide();
     passwordBox_->clear();
     passwordBox_->setFocus();
+}
+
+void SettingsHub::hidePasswordPanel() {
+    // A new password typed and not sent does not wait in the hidden box.
+    passwordBox_->clear();
+    passwordPanel_->hide();
 }
 
 void SettingsHub::sendPassword() {
@@ -198,7 +204,7 @@ void SettingsHub::setClock() {
     const auto frame = switchlink::clockFrame(context_.state.keyboardNo, now);
     if (frame) context_.link.send(*frame);
     prefixPanel_->hide();
-    passwordPanel_->hide();
+    hidePasswordPanel();
     clockPanel_->show();
     const QString text = frame ? QStringLiteral("已设置调度机时间为%1时%2分")
                                      .arg(now.time().hour())

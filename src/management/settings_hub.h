@@ -26,6 +26,7 @@ class SettingsHub final : public QWidget {
     void openPrefixes();
     void openPassword();
     void sendPassword();
+    void hidePasswordPanel();
     void setClock();
     void sendIdentText();
     void leave();

@@ -50,6 +50,7 @@ LineMonitorScreen::LineMonitorScreen(shell::ConsoleContext& context, LineRecorde
     view_->setObjectName(QStringLiteral("TextFrames"));
     view_->setAccessibleName(QStringLiteral("收发帧"));
     view_->setReadOnly(true);
+    view_->setTabChangesFocus(true);
     view_->setLineWrapMode(QPlainTextEdit::NoWrap);
     view_->setMaximumBlockCount(LineRecorder::kHistoryLimit);
     shell::scaleLayout(view_, {360, 2400, 14640, 6600}, scale, kScreenFont);

@@ -57,6 +57,8 @@ NameImportDialog::NameImportDialog(const ImportPreview& preview, shell::ConsoleC
                                        QStringLiteral("原名称"), QStringLiteral("新名称"),
                                        QStringLiteral("问题")});
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the table for 确认导入 and 取消; the arrow keys move between the rows.
+    table_->setTabKeyNavigation(false);
     table_->verticalHeader()->hide();
     table_->horizontalHeader()->setStretchLastSection(true);
     for (int i = 0; i < preview.rows.size(); ++i) {

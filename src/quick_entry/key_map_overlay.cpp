@@ -27,11 +27,21 @@ KeyMapOverlay::KeyMapOverlay(QWidget* parent) : QFrame(parent) {
         QStringLiteral("#KeyMapOverlay{background-color:#FFFFF0; border:2px solid #000000;}"
                        " QLabel{color:#000000; background:transparent;}"));
 
-    QString html = QStringLiteral("<b>键位表</b>（任意键关闭）<table cellspacing=0 cellpadding=2>");
-    for (const QString& line : lines()) {
+    // Two pairs of columns, so that the whole table fits over the keys at 1024x768.
+    const QStringList all = lines();
+    const qsizetype rows = (all.size() + 1) / 2;
+    QString html = QStringLiteral(
+        "<b>键位表</b>（Esc或F12关闭；按其他键关闭后该键照常生效）"
+        "<table cellspacing=0 cellpadding=2>");
+    const auto cells = [](const QString& line) {
         const QStringList parts = line.split(QLatin1Char('\t'));
-        html += QStringLiteral("<tr><td><b>%1</b>&nbsp;&nbsp;</td><td>%2</td></tr>")
-                    .arg(parts.value(0).toHtmlEscaped(), parts.value(1).toHtmlEscaped());
+        return QStringLiteral("<td><b>%1</b>&nbsp;&nbsp;</td><td>%2&nbsp;&nbsp;&nbsp;&nbsp;</td>")
+            .arg(parts.value(0).toHtmlEscaped(), parts.value(1).toHtmlEscaped());
+    };
+    for (qsizetype row = 0; row < rows; ++row) {
+        html += QStringLiteral("<tr>") + cells(all[row]);
+        if (row + rows < all.size()) html += cells(all[row + rows]);
+        html += QStringLiteral("</tr>");
     }
     html += QStringLiteral("</table>");
     auto* text = new QLabel(html, this);
@@ -43,9 +53,21 @@ KeyMapOverlay::KeyMapOverlay(QWidget* parent) : QFrame(parent) {
     hide();
 }
 
+void KeyMapOverlay::placeWithin(const QRect& area) {
+    const QSize wanted = sizeHint();
+    const QSize size(qMin(wanted.width(), area.width()), qMin(wanted.height(), area.height()));
+    setGeometry(QRect(
+        QPoint(area.center().x() - size.width() / 2 + 1, area.center().y() - size.height() / 2 + 1),
+        size));
+}
+
 void KeyMapOverlay::keyPressEvent(QKeyEvent* event) {
-    event->accept();
     hide();
+    // Esc is for closing, and "?" opens the table; any other key also does what it always does.
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Question)
+        event->accept();
+    else
+        event->ignore();
 }
 
 void KeyMapOverlay::hideEvent(QHideEvent* event) {

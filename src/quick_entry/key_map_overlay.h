@@ -12,12 +12,15 @@ class KeyMapOverlay final : public QFrame {
 
     // The table as plain text lines "key<TAB>meaning", the same as drawn.
     static QStringList lines();
+    // Sizes itself to the table and centres itself on area, never larger than area.
+    void placeWithin(const QRect& area);
 
   signals:
     void closed();
 
   protected:
-    // Any key closes it; F12 reaches the screen's own shortcut, which closes it too.
+    // Any key closes it. Esc and "?" are used up; F12 reaches the screen's own shortcut, which
+    // closes it too; any other key goes on to the parent as if the table had not been open.
     void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 };

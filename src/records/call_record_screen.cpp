@@ -81,6 +81,7 @@ void CallRecordScreen::buildLayout() {
     shell::scaleLayout(list_, kListAt, scale);
     list_->setFont(shell::scaledFont({shell::kSongTi, listFontPoints(scale.x), false, true}, {}));
     list_->setReadOnly(true);
+    list_->setTabChangesFocus(true);
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     struct ButtonSpec {
         const char* name;

@@ -15,6 +15,8 @@ namespace shell {
 namespace {
 
 constexpr Twips kEntryAt{420, 360, 2415, 390};
+// In the band above the box: the window title is not drawn where no window manager runs.
+constexpr Twips kTitleAt{120, 45, 3105, 300};
 constexpr Twips kConfirmAt{1020, 1020, 1215, 435};
 constexpr Twips kMessageAt{120, 1500, 3105, 600};
 constexpr Twips kSaveAsAt{2310, 1020, 960, 435};
@@ -46,6 +48,9 @@ ExitDialog::ExitDialog(const switchlink::SwitchState& state, std::function<void(
     setAttribute(Qt::WA_StyledBackground, true);
     setBackColour(this, QColor(0xC0, 0x40, 0x00));
 
+    addLabel(this, QStringLiteral("TitleLabel"), windowTitle(), kTitleAt, unscaled,
+             FontSpec{kSongTi, 10.5, true},
+             {QColor(0xC0, 0x40, 0x00), QColor(0xFF, 0xFF, 0xFF), false, Qt::AlignCenter});
     entry_ =
         addTextBox(this, QStringLiteral("Text1"), kEntryAt, unscaled, kDialogFont, Qt::AlignCenter);
     auto* mask = new StarMaskStyle;
@@ -86,7 +91,14 @@ void ExitDialog::showEvent(QShowEvent* event) {
     // Each opening starts over: the save button belongs to the try that found records unsaved.
     say(QString());
     saveAs_->hide();
+    entry_->clear();
     QDialog::showEvent(event);
+}
+
+void ExitDialog::hideEvent(QHideEvent* event) {
+    // A password typed and left is not there for the next person.
+    entry_->clear();
+    QDialog::hideEvent(event);
 }
 
 bool ExitDialog::entryIsRight(const QString& entry) {

@@ -63,6 +63,7 @@ class ExitDialog final : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
     void confirm();

@@ -1,10 +1,12 @@
 #include "main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -77,6 +79,7 @@ MDIForm1::MDIForm1(const MainWindowParts& parts, QWidget* parent)
 MDIForm1::~MDIForm1() {
     // The screens go while the window's own members still exist.
     client_->removeEventFilter(this);
+    if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
     loaded_.clear();
     delete area_;
 }
@@ -109,6 +112,7 @@ void MDIForm1::start(const QSize& screenPx) {
     showScreen(Screen::Keyboard);
     linkTimer_->start();
     supervisionTimer_->start();
+    if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(this);
 }
 
 void MDIForm1::reportDamagedFiles() {
@@ -197,7 +201,62 @@ void MDIForm1::closeEvent(QCloseEvent* event) { event->ignore(); }
 
 bool MDIForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == client_ && event->type() == QEvent::Resize) placeClient();
+    if (switchesScreens(watched, event)) return true;
+    const bool dialog = watched != this && watched->isWidgetType() &&
+                        static_cast<QWidget*>(watched)->windowType() == Qt::Dialog;
+    if (dialog && event->type() == QEvent::Show) {
+        // A dialog takes the keys when it opens, also where no window manager gives them.
+        QPointer<QWidget> opened = static_cast<QWidget*>(watched);
+        QMetaObject::invokeMethod(
+            this,
+            [opened] {
+                if (opened && opened->isVisible() && !opened->isActiveWindow())
+                    opened->activateWindow();
+            },
+            Qt::QueuedConnection);
+    }
+    if (dialog && event->type() == QEvent::Hide && !focusReturnQueued_) {
+        // Queued: the dialog's own hiding (and a modal loop's end) is over by then.
+        focusReturnQueued_ = true;
+        QMetaObject::invokeMethod(this, &MDIForm1::returnInputFocus, Qt::QueuedConnection);
+    }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool MDIForm1::switchesScreens(QObject* watched, QEvent* event) const {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (!(key->modifiers() & Qt::ControlModifier) ||
+        (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab))
+        return false;
+    // The screens are changed by their own buttons and keys only: the child-window area would
+    // bring the screen behind to the front on Ctrl+Tab, in the middle of the dispatcher's work.
+    return watched->isWidgetType() && area_->isAncestorOf(static_cast<QWidget*>(watched));
+}
+
+void MDIForm1::takeInputFocus() {
+    raise();
+    // Without a window manager Qt sets the X input focus itself; with one it asks the manager.
+    activateWindow();
+}
+
+void MDIForm1::returnInputFocus() {
+    focusReturnQueued_ = false;
+    if (!isVisible()) return;
+    QWidget* next = QApplication::activeModalWidget();
+    if (!next) {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top != this && top->isVisible() && top->windowType() == Qt::Dialog) next = top;
+        }
+    }
+    if (!next) {
+        takeInputFocus();
+        return;
+    }
+    if (!next->isActiveWindow()) {
+        next->raise();
+        next->activateWindow();
+    }
 }
 
 void MDIForm1::placeClient() {
@@ -286,7 +345,9 @@ QWidget* MDIForm1::loadedScreen(Screen screen) const {
     return sub ? sub->widget() : nullptr;
 }
 
-QWidget* MDIForm1::screenGround() const { return area_->viewport(); }
+// The window's central widget rather than the child-window area's viewport: a control placed on
+// the viewport is drawn, but left out of the accessibility tree, which lists child windows only.
+QWidget* MDIForm1::screenGround() const { return client_; }
 
 int MDIForm1::secureRecordsForExit() {
     store::CallRecordFile& records = parts_.callRecords;

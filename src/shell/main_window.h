@@ -57,6 +57,10 @@ class MDIForm1 final : public QMainWindow, public ScreenHost, public ScreenRegis
     // What the exit dialog accepts before the switch has reported its password.
     void setExitServiceCode(ServiceCodeCheck check) { exitServiceCode_ = std::move(check); }
     void end();
+    // Raises the window and takes the keyboard input: at start and after each dialog closes,
+    // since a kiosk session may have no window manager to give it (the function keys and Tab
+    // answer only in the active window).
+    void takeInputFocus();
     // Where start() looks for the background picture (by default the working directory).
     void setFileLookup(const platform::FileLookup& files) { files_ = files; }
 
@@ -101,6 +105,11 @@ class MDIForm1 final : public QMainWindow, public ScreenHost, public ScreenRegis
     void placeClient();
     void showStandingConditions();
     void paintBackground();
+    // After a dialog of this program has closed: the focus goes to the dialog still open, else
+    // to this window.
+    void returnInputFocus();
+    // Whether this is Ctrl+Tab inside a screen, which the child-window area takes as "next screen".
+    bool switchesScreens(QObject* watched, QEvent* event) const;
     QMdiSubWindow* load(Screen screen);
     QWidget* placeholder(Screen screen) const;
 
@@ -119,6 +128,7 @@ class MDIForm1 final : public QMainWindow, public ScreenHost, public ScreenRegis
     bool filesWritable_ = true;
     platform::FileLookup files_;
     bool overrunReported_ = false;
+    bool focusReturnQueued_ = false;
 };
 
 }  // namespace shell

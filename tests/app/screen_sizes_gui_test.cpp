@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "keyboard/keyboard_screen.h"
 #include "keyboard/keyboard_screens.h"
 #include "management/management_screens.h"
 #include "ports/ports_screens.h"
@@ -169,6 +170,23 @@ TEST_P(ScreenSizes, EveryScreenFitsWithEveryControlInsideAndNoCaptionCut) {
         const QStringList found = faults(id);
         EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
     }
+}
+
+TEST_P(ScreenSizes, TheKeyMapShowsItsWholeTableOverTheKeyboard) {
+    auto* kb =
+        qobject_cast<keyboard::KeyboardScreen*>(console.screens.showScreen(Screen::Keyboard));
+    ASSERT_NE(kb, nullptr);
+    kb->perform({QKeyCombination(Qt::Key_F12), quick_entry::KeyAction::KeyMap, 0, {}, {}});
+    auto* overlay = kb->findChild<QWidget*>(QStringLiteral("KeyMapOverlay"));
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_TRUE(overlay->isVisibleTo(kb));
+    EXPECT_TRUE(kb->rect().contains(overlay->geometry())) << describe(overlay).toStdString();
+    // The table is drawn whole: its label has at least the room it asks for.
+    auto* table = overlay->findChild<QLabel*>(QStringLiteral("KeyMapText"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_GE(table->width(), table->sizeHint().width());
+    EXPECT_GE(table->height(), table->sizeHint().height());
+    EXPECT_TRUE(overlay->rect().contains(table->geometry())) << describe(table).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

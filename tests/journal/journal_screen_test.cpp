@@ -197,6 +197,16 @@ TEST_F(JournalScreenTest, EveryControlHasANameAndAnAccessibleName) {
     }
 }
 
+TEST_F(JournalScreenTest, TabLeavesTheTable) {
+    auto* screen = open();
+    auto* table = screen->findChild<QTableWidget*>(QStringLiteral("GridEvents"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_FALSE(table->tabKeyNavigation());
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Tab);
+    EXPECT_NE(screen->window()->focusWidget(), table);
+}
+
 TEST_F(JournalScreenTest, HubOpensTheJournalAndTheLineMonitorFromItsNewButtons) {
     QWidget* hub = console.screens.showScreen(shell::Screen::SettingsHub);
     for (const char* name :

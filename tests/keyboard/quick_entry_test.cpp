@@ -296,6 +296,26 @@ TEST_F(QuickEntryTest, KeyMapOpensOnF12OrQuestionMarkAndClosesOnAnyKey) {
     EXPECT_FALSE(overlay->isVisible());
 }
 
+TEST_F(QuickEntryTest, TheKeyThatClosesTheKeyMapIsUsedUpOrPassedOn) {
+    auto* overlay = kb->findChild<quick_entry::KeyMapOverlay*>();
+    ASSERT_NE(overlay, nullptr);
+    type(QStringLiteral("80"));
+    // Esc and F12 are for closing: the entry keeps what was typed.
+    for (Qt::Key closing : {Qt::Key_Escape, Qt::Key_F12}) {
+        press(Qt::Key_F12);
+        ASSERT_TRUE(overlay->isVisible());
+        press(closing);
+        EXPECT_FALSE(overlay->isVisible());
+        EXPECT_EQ(entry->text(), QStringLiteral("80"));
+    }
+    // Any other key closes the table and does what it does anyway.
+    entry->clear();
+    press(Qt::Key_F12);
+    for (char digit : {'8', '0', '3', '5'}) QTest::keyClick(QApplication::focusWidget(), digit);
+    EXPECT_FALSE(overlay->isVisible());
+    EXPECT_EQ(entry->text(), QStringLiteral("8035"));
+}
+
 TEST_F(QuickEntryTest, TypingWhileAKeyHasTheFocusGoesToTheEntry) {
     auto* key = kb->findChild<QPushButton*>(QStringLiteral("Command1_5"));
     key->setFocus();

@@ -51,7 +51,9 @@ class QuickEntryWindowTest : public ::testing::Test {
 
 TEST_F(QuickEntryWindowTest, SitsInTheBlueBandBetweenTheKeyboardAndTheStatusBarWithTheFocus) {
     QWidget* bar = kb->quickEntry();
-    const QRect inArea(bar->mapTo(w.window.clientArea(), QPoint(0, 0)), bar->size());
+    const QRect inArea(
+        bar->mapTo(&w.window, QPoint(0, 0)) - w.window.clientArea()->mapTo(&w.window, QPoint(0, 0)),
+        bar->size());
     EXPECT_EQ(inArea, QRect(33, 704, 794, 32));
     const int keyboardBottom = kb->mapTo(w.window.clientArea(), QPoint(0, kb->height())).y();
     EXPECT_GE(inArea.top(), keyboardBottom);
@@ -159,6 +161,52 @@ TEST_F(QuickEntryWindowTest, MissedCallListStaysOffManagementScreens) {
     list = w.window.loadedScreen(Screen::MissedCalls);
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(list->isVisible());
+}
+
+// A press held as long as a person holds it, with the event loop running in between.
+void heldClick(QWidget* button, int holdMs) {
+    QTest::mousePress(button, Qt::LeftButton);
+    QTest::qWait(holdMs);
+    QTest::mouseRelease(button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+}
+
+TEST_F(QuickEntryWindowTest, AHeldPressOnAnyButtonSendsOneFrameWhereverTheFocusWas) {
+    // Key 0 is the one the window's activation hands the focus to.
+    const char* buttons[] = {"Command1_0", "Command1_1", "Command1_79", "gnj_0", "gnj_7"};
+    const char* focusBefore[] = {"entry", "key 0", "missed-call list"};
+    for (const char* name : buttons) {
+        for (const char* before : focusBefore) {
+            for (int holdMs : {0, 120, 400}) {
+                SCOPED_TRACE(std::string(name) + ", focus in " + before + ", held " +
+                             std::to_string(holdMs) + " ms");
+                if (before == focusBefore[0]) entry->setFocus();
+                if (before == focusBefore[1])
+                    kb->findChild<QWidget*>(QStringLiteral("Command1_0"))->setFocus();
+                if (before == focusBefore[2]) {
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
+                    QCoreApplication::processEvents();
+                }
+                w.fakePort()->clearWrites();
+                heldClick(kb->findChild<QWidget*>(QString::fromLatin1(name)), holdMs);
+                EXPECT_EQ(w.fakePort()->writes.size(), 1);
+            }
+        }
+    }
+    // Once the click is over the quick entry takes what is typed again.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("8035"));
+    EXPECT_EQ(entry->text(), QStringLiteral("8035"));
+}
+
+TEST_F(QuickEntryWindowTest, AClickOnAKeyGivesTheFocusBackToTheQuickEntry) {
+    heldClick(kb->findChild<QWidget*>(QStringLiteral("Command1_0")), 120);
+    EXPECT_EQ(QApplication::focusWidget(), entry);
+    // Keys the quick entry answers reach it from a key that has the focus.
+    kb->findChild<QWidget*>(QStringLiteral("Command1_3"))->setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("80"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    EXPECT_EQ(entry->text(), QStringLiteral("8"));
+    EXPECT_EQ(QApplication::focusWidget(), entry);
 }
 
 TEST_F(QuickEntryWindowTest, TheBarGoesWithTheKeyboardAndComesBackWithIt) {

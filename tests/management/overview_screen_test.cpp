@@ -329,6 +329,26 @@ TEST_F(OverviewBackup, NeedsTheManagementPassword) {
               QStringLiteral("请先输入系统管理密码"));
 }
 
+TEST_F(OverviewBackup, ThePasswordBoxIsEmptiedOnceTheActionIsDoneOrGivenUp) {
+    // Whether the archive is written, read back or its choice cancelled, the box is left empty
+    // for the next person.
+    struct Case {
+        const char* button;
+        bool cancelled;
+    };
+    for (const Case& c :
+         {Case{"beifen", false}, Case{"huifu", false}, Case{"beifen", true}, Case{"huifu", true}}) {
+        SCOPED_TRACE(std::string(c.button) + (c.cancelled ? " cancelled" : ""));
+        auto* overview = dynamic_cast<OverviewScreen*>(screen);
+        const QString chosen = c.cancelled ? QString() : archive;
+        overview->setBackupChoosers({[chosen] { return chosen; }, [chosen] { return chosen; }});
+        enter(QStringLiteral("000715"));
+        click(screen, QString::fromLatin1(c.button));
+        EXPECT_TRUE(entry->text().isEmpty());
+    }
+    EXPECT_TRUE(QFile::exists(archive));
+}
+
 TEST_F(OverviewBackup, RestoreBringsBackTheSavedNamesAndTheConsoleWritesIntoTheRestoredFile) {
     ASSERT_EQ(console.names.writeName(0, QStringLiteral("总机")), store::StoreStatus::Ok);
     enter(QStringLiteral("000715"));

@@ -181,6 +181,17 @@ TEST_F(Hub, PasswordIsSentOnlyAsSixDigits) {
     }
 }
 
+TEST_F(Hub, ANewPasswordNotSentIsEmptiedWhenAnotherPanelOpens) {
+    auto* box = find<QLineEdit>(hub, "Text1");
+    for (const char* other : {"Command5", "Command10"}) {
+        SCOPED_TRACE(other);
+        click(hub, "Command7");
+        QTest::keyClicks(box, QStringLiteral("654321"));
+        click(hub, other);
+        EXPECT_TRUE(box->text().isEmpty());
+    }
+}
+
 struct ClockRow {
     const char* name;
     QDateTime when;

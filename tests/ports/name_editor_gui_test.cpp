@@ -326,6 +326,10 @@ TEST_F(NameEditorTest, ImportPreviewsThenStoresSendsAndShowsTheChangedNames) {
     EXPECT_EQ(table->item(0, 4)->text(), QStringLiteral("超过5个字，截为前5个字"));
     EXPECT_EQ(table->item(2, 4)->text(), QStringLiteral("没有这个端口"));
     EXPECT_TRUE(console.port.writes.isEmpty());
+    // Tab leaves the table for the buttons instead of walking its cells.
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Tab);
+    EXPECT_NE(dialog->focusWidget(), table);
 
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("confirmImport")),
                       Qt::LeftButton);

@@ -393,6 +393,30 @@ TEST(MainWindowHost, ScreenThatDeletesItselfIsNoLongerLoaded) {
     EXPECT_NE(w.window.showScreen(Screen::ExtensionTest), nullptr);
 }
 
+TEST(MainWindowHost, CtrlTabInsideAScreenLeavesTheScreenInFront) {
+    ShellWindow w;
+    QLineEdit* box = nullptr;
+    w.window.registerScreen(Screen::Journal, [&] {
+        auto* screen = new QWidget;
+        screen->setObjectName(QStringLiteral("journalScreen"));
+        screen->resize(300, 200);
+        box = new QLineEdit(screen);
+        return screen;
+    });
+    w.window.start(kDesignScreen);
+    w.window.show();
+    w.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    w.window.showScreen(Screen::CallRecords);
+    QWidget* journal = w.window.showScreen(Screen::Journal);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    ASSERT_NE(w.window.clientArea()->activeSubWindow(), nullptr);
+    EXPECT_EQ(w.window.clientArea()->activeSubWindow()->widget(), journal);
+}
+
 TEST(MainWindowHost, MissedCallFromTheSwitchBringsTheListForward) {
     ShellWindow w;
     w.effects.setMissedCallPresenter([&] { w.window.showScreen(Screen::MissedCalls); });
@@ -478,6 +502,27 @@ TEST_F(ExitDialogTest, LooksAsDesigned) {
     EXPECT_EQ(button->accessibleName(), QStringLiteral("确  定"));
     w.window.showExitDialog();
     EXPECT_EQ(w.window.exitDialog(), dialog);
+}
+
+TEST_F(ExitDialogTest, SaysWhatItWantsInsideAsWellAsInTheTitle) {
+    // Without a window manager the title bar is not drawn: the same words stand above the box.
+    auto* title = child<QLabel>(*dialog, "TitleLabel");
+    EXPECT_EQ(title->text(), dialog->windowTitle());
+    EXPECT_EQ(title->accessibleName(), dialog->windowTitle());
+    EXPECT_TRUE(title->isVisibleTo(dialog));
+    const QRect box = child<QLineEdit>(*dialog, "Text1")->geometry();
+    EXPECT_LE(title->geometry().bottom(), box.top());
+    EXPECT_TRUE(dialog->rect().contains(title->geometry()));
+    EXPECT_GE(title->width(), title->fontMetrics().horizontalAdvance(title->text()));
+}
+
+TEST_F(ExitDialogTest, APasswordLeftInTheBoxIsGoneWhenTheDialogCloses) {
+    auto* box = child<QLineEdit>(*dialog, "Text1");
+    QTest::keyClicks(box, QStringLiteral("0123"));
+    dialog->hide();
+    EXPECT_TRUE(box->text().isEmpty());
+    w.window.showExitDialog();
+    EXPECT_TRUE(box->text().isEmpty());
 }
 
 TEST_F(ExitDialogTest, MaskedCharactersAreStars) {

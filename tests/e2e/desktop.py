@@ -1,0 +1,521 @@
+"""The desktop a dispatcher sits at, for end-to-end scenarios.
+
+One Session starts a virtual X display (1024x768, optionally with the openbox window manager), a
+private D-Bus session with the accessibility bus, the switch simulator on a pseudo-terminal and the
+real console with a fresh data directory. Scenarios drive it only through X input with a person's
+timing (xdotool) and read it back through the simulator's log of received frames, the screen's
+pixels and the accessibility tree.
+
+Run with /usr/bin/python3 (pyatspi is a Debian package, not a pip one). See tests/e2e/README.md.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import traceback
+
+SKIP = 77
+SCREEN = (1024, 768)
+TOOLS = ["Xvfb", "xdotool", "openbox", "dbus-daemon", "import", "convert"]
+BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+
+# A person holds the button about a tenth of a second; these are the holds the scenarios try.
+HOLD = 0.12
+
+
+def missing_tools():
+    missing = [t for t in TOOLS if shutil.which(t) is None]
+    if not os.access(BUS_LAUNCHER, os.X_OK):
+        missing.append(BUS_LAUNCHER)
+    try:
+        import gi  # noqa: F401  (pyatspi's own import needs a bus, so only its presence is checked)
+        import importlib.util
+
+        if importlib.util.find_spec("pyatspi") is None:
+            missing.append("python3-pyatspi")
+    except ImportError:
+        missing.append("python3-gi")
+    return missing
+
+
+class Failure(AssertionError):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_for(predicate, timeout=10.0, step=0.05, what="condition"):
+    """Polls predicate until it returns something true; returns that value or raises Failure."""
+    end = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise Failure(f"timed out after {timeout:.1f} s waiting for {what}")
+        time.sleep(step)
+
+
+class Simulator:
+    """switch-sim on a pseudo-terminal; every line it prints is kept with the time it came."""
+
+    def __init__(self, binary, workdir, extra_args=()):
+        self.link = os.path.join(workdir, "line")
+        self.lines = []
+        self._lock = threading.Lock()
+        self.proc = subprocess.Popen(
+            [binary, "--link", self.link, "--fast", *extra_args],
+            stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.STDOUT,
+            text=True,
+            bufsize=1,
+        )
+        threading.Thread(target=self._read, daemon=True).start()
+        wait_for(lambda: os.path.exists(self.link), 10, what="the simulator's line")
+
+    def _read(self):
+        for line in self.proc.stdout:
+            with self._lock:
+                self.lines.append(line.rstrip("\n"))
+
+    def command(self, text):
+        """Writes one stdin command (see tools/sim/README.md), e.g. 'scenario alarm-call 3'."""
+        self.proc.stdin.write(text + "\n")
+        self.proc.stdin.flush()
+
+    def mark(self):
+        """A place in the log; frames_since(mark) gives what came after it."""
+        with self._lock:
+            return len(self.lines)
+
+    def frames_since(self, mark, kind=None):
+        """Frames the console sent after mark, each a bytes object; kind filters on the first byte."""
+        with self._lock:
+            lines = self.lines[mark:]
+        frames = []
+        for line in lines:
+            if not line.startswith("rx "):
+                continue
+            frame = bytes.fromhex(line[3:].replace(" ", ""))
+            if kind is None or (frame and frame[0] == kind):
+                frames.append(frame)
+        return frames
+
+    def log_since(self, mark):
+        with self._lock:
+            return list(self.lines[mark:])
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+
+
+class Node:
+    """One element of the accessibility tree as seen at the moment it was read."""
+
+    def __init__(self, acc, role, name, extents, states):
+        self.acc = acc
+        self.role = role
+        self.name = name
+        self.x, self.y, self.width, self.height = extents
+        self.states = states
+
+    @property
+    def centre(self):
+        return (self.x + self.width // 2, self.y + self.height // 2)
+
+    @property
+    def showing(self):
+        return "showing" in self.states
+
+    @property
+    def focused(self):
+        return "focused" in self.states
+
+    @property
+    def text(self):
+        """The text of an entry or label (the accessible text interface), else its name."""
+        try:
+            t = self.acc.queryText()
+            return t.getText(0, t.characterCount)
+        except Exception:
+            return self.name
+
+    def __repr__(self):
+        return f"<{self.role} {self.name!r} {self.x},{self.y} {self.width}x{self.height}>"
+
+
+class Accessibility:
+    """The console's accessibility tree over AT-SPI."""
+
+    def __init__(self, app_name="dispatch-console"):
+        import pyatspi  # after the session bus exists
+
+        self._pyatspi = pyatspi
+        self.app_name = app_name
+
+    def application(self):
+        desktop = self._pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            if app is not None and app.name == self.app_name:
+                return app
+        return None
+
+    def _node(self, acc):
+        pyatspi = self._pyatspi
+        try:
+            ext = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            extents = (ext.x, ext.y, ext.width, ext.height)
+        except Exception:
+            extents = (0, 0, 0, 0)
+        states = set()
+        state_set = acc.getState()
+        for state, label in ((pyatspi.STATE_SHOWING, "showing"), (pyatspi.STATE_FOCUSED, "focused"),
+                             (pyatspi.STATE_ACTIVE, "active"), (pyatspi.STATE_VISIBLE, "visible"),
+                             (pyatspi.STATE_FOCUSABLE, "focusable")):
+            if state_set.contains(state):
+                states.add(label)
+        return Node(acc, acc.getRoleName(), acc.name or "", extents, states)
+
+    def nodes(self, showing_only=True):
+        """Every element of the console's windows, depth first."""
+        app = self.application()
+        if app is None:
+            return []
+        found = []
+        stack = [app]
+        while stack:
+            acc = stack.pop()
+            try:
+                count = acc.childCount
+            except Exception:
+                continue
+            children = []
+            for i in range(count):
+                try:
+                    child = acc.getChildAtIndex(i)
+                except Exception:
+                    child = None
+                if child is None:
+                    continue
+                node = self._node(child)
+                if showing_only and not node.showing:
+                    continue
+                found.append(node)
+                children.append(child)
+            stack.extend(reversed(children))
+        return found
+
+    def find_all(self, name=None, role=None, starts=None, showing_only=True, last_line=None):
+        """Showing elements by accessible name, name start (blanks around the name ignored), role,
+        or the last line of a two-line caption (a port key shows its name over its number)."""
+        return [
+            n
+            for n in self.nodes(showing_only)
+            if (name is None or n.name == name)
+            and (starts is None or n.name.strip().startswith(starts))
+            and (last_line is None or n.name.strip().split("\n")[-1] == last_line)
+            and (role is None or n.role == role)
+        ]
+
+    def find(self, name=None, role=None, starts=None, timeout=10.0, last_line=None):
+        """The first showing element that matches (see find_all); waits for it to appear."""
+        def one():
+            hits = self.find_all(name, role, starts, last_line=last_line)
+            return hits[0] if hits else None
+
+        return wait_for(one, timeout, 0.2,
+                        what=f"element {name or starts or last_line!r} ({role or 'any role'})")
+
+    def gone(self, name=None, role=None, starts=None, timeout=10.0):
+        wait_for(lambda: not self.find_all(name, role, starts), timeout, 0.2,
+                 what=f"element {name or starts!r} to go")
+
+    def focused(self):
+        hits = [n for n in self.nodes() if n.focused]
+        return hits[-1] if hits else None
+
+
+class Session:
+    """Xvfb (+ openbox), the accessibility bus, switch-sim and dispatch-console, for one scenario group.
+
+    with Session(build_dir, wm=True) as s: ...   # or wm=False for the kiosk case
+    """
+
+    def __init__(self, build_dir, wm, console_ini="", sim_args=(), artifacts=None):
+        self.build_dir = os.path.abspath(build_dir)
+        self.wm = wm
+        self.console_ini = console_ini
+        self.sim_args = sim_args
+        self.work = tempfile.mkdtemp(prefix="e2e-")
+        self.data_dir = os.path.join(self.work, "data")
+        self.artifacts = artifacts or os.path.join(self.build_dir, "e2e-artifacts")
+        self._procs = []
+        self.env = None
+        self.sim = None
+        self.console = None
+        self.ui = None
+
+    # --- start and stop -------------------------------------------------------------------------
+
+    def __enter__(self):
+        try:
+            self._start_display()
+            self._start_bus()
+            self.sim = Simulator(os.path.join(self.build_dir, "bin", "switch-sim"), self.work,
+                                 self.sim_args)
+            self.start_console()
+        except BaseException:
+            self.stop()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+        return False
+
+    def _spawn(self, args, **kwargs):
+        proc = subprocess.Popen(args, env=self.env, start_new_session=True, **kwargs)
+        self._procs.append(proc)
+        return proc
+
+    def _start_display(self):
+        read_fd, write_fd = os.pipe()
+        self._log = open(os.path.join(self.work, "desktop.log"), "w")
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_fd,), stdout=self._log, stderr=subprocess.STDOUT,
+            start_new_session=True)
+        self._procs.append(xvfb)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as f:
+            number = f.readline().strip()
+        check(number.isdigit(), "Xvfb did not report its display")
+        self.display = ":" + number
+        self.env = dict(os.environ, DISPLAY=self.display, HOME=self.work,
+                        XDG_RUNTIME_DIR=self.work, XDG_CONFIG_HOME=os.path.join(self.work, "config"),
+                        LANG="zh_CN.UTF-8", NO_AT_BRIDGE="0")
+        self.env.pop("WAYLAND_DISPLAY", None)
+        os.environ["DISPLAY"] = self.display
+        if self.wm:
+            self._spawn(["openbox"], stdout=self._log, stderr=subprocess.STDOUT)
+            wait_for(self._wm_running, 10, what="openbox")
+
+    def _wm_running(self):
+        out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+                             capture_output=True, text=True)
+        return "window id" in out.stdout
+
+    def _start_bus(self):
+        bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                          stdout=subprocess.PIPE, stderr=self._log, text=True)
+        address = bus.stdout.readline().strip()
+        check(address, "dbus-daemon gave no address")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
+        self._spawn([BUS_LAUNCHER, "--launch-immediately"], stdout=self._log,
+                    stderr=subprocess.STDOUT)
+        time.sleep(0.5)
+        self.ui = Accessibility()
+
+    def start_console(self, extra_args=()):
+        """Starts the console (again) on the same data directory; waits until the keyboard shows."""
+        os.makedirs(self.data_dir, exist_ok=True)
+        ini = os.path.join(self.data_dir, "console.ini")
+        if not os.path.exists(ini):
+            with open(ini, "w", encoding="utf-8") as f:
+                f.write(f"[serial]\nport1={self.sim.link}\n{self.console_ini}")
+        env = dict(self.env, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                   QT_ACCESSIBILITY="1", CONSOLE_READY_REPORT="1")
+        self._starts = getattr(self, "_starts", 0) + 1
+        self.console_err = os.path.join(self.work, f"console-{self._starts}.err")
+        err = open(self.console_err, "w")
+        self.console = subprocess.Popen(
+            [os.path.join(self.build_dir, "bin", "dispatch-console"), "--data-dir", self.data_dir,
+             *extra_args],
+            env=env, stdout=err, stderr=err, start_new_session=True)
+        wait_for(lambda: "ready " in open(self.console_err).read() or self.console.poll() is not None,
+                 30, what="the console to start")
+        check(self.console.poll() is None, "the console ended at start:\n" + open(self.console_err).read())
+        self.ui.find("第一页", "push button", timeout=20)
+        time.sleep(0.3)
+
+    def restart_console(self):
+        """Ends the console and starts it again on the same data directory: a clean start for the
+        next scenario after one failed half-way."""
+        if self.console is not None and self.console.poll() is None:
+            self.console.terminate()
+            try:
+                self.console.wait(5)
+            except subprocess.TimeoutExpired:
+                self.console.kill()
+                self.console.wait()
+        for attr in ("key_places", "page_places"):
+            if hasattr(self, attr):
+                delattr(self, attr)
+        self.start_console()
+
+    def console_ended(self, timeout=5.0):
+        try:
+            self.console.wait(timeout)
+            return True
+        except subprocess.TimeoutExpired:
+            return False
+
+    def stop(self):
+        if self.console is not None and self.console.poll() is None:
+            self.console.terminate()
+            try:
+                self.console.wait(5)
+            except subprocess.TimeoutExpired:
+                self.console.kill()
+        if self.sim is not None:
+            self.sim.stop()
+        for proc in reversed(self._procs):
+            if proc.poll() is None:
+                try:
+                    os.killpg(proc.pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+                try:
+                    proc.wait(5)
+                except subprocess.TimeoutExpired:
+                    os.killpg(proc.pid, signal.SIGKILL)
+        self._procs = []
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    # --- a person's hands -----------------------------------------------------------------------
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *map(str, args)], env=self.env, check=True)
+
+    def click_at(self, x, y, hold=HOLD):
+        """Moves the pointer there, presses the left button, holds it, lets go."""
+        # Without --sync, which waits for a motion that never comes when the pointer is already there.
+        self.xdotool("mousemove", x, y)
+        time.sleep(0.06)
+        self.xdotool("mousedown", 1)
+        time.sleep(hold)
+        self.xdotool("mouseup", 1)
+        time.sleep(0.05)
+
+    def click(self, name=None, role="push button", hold=HOLD, starts=None):
+        """Clicks the middle of the showing element with that accessible name."""
+        node = self.ui.find(name, role, starts)
+        self.click_at(*node.centre, hold=hold)
+        return node
+
+    def key(self, *keys, delay=0.08):
+        """Presses keys one after another as xdotool names them ("F12", "Tab", "ctrl+q")."""
+        for k in keys:
+            self.xdotool("key", "--delay", "40", k)
+            time.sleep(delay)
+
+    def type(self, text, delay_ms=90):
+        self.xdotool("type", "--delay", delay_ms, text)
+        time.sleep(0.1)
+
+    # --- what the screen shows ------------------------------------------------------------------
+
+    def screenshot(self, name):
+        os.makedirs(self.artifacts, exist_ok=True)
+        path = os.path.join(self.artifacts, f"{name}-{'openbox' if self.wm else 'kiosk'}.png")
+        subprocess.run(["import", "-window", "root", path], env=self.env, check=True)
+        return path
+
+    def pixels(self, x, y, width, height):
+        """Colours of an area as a dict {(x, y): 'RRGGBB'}."""
+        out = subprocess.run(
+            ["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+             "-depth", "8", "txt:-"], env=self.env, capture_output=True, text=True, check=True).stdout
+        colours = {}
+        for line in out.splitlines()[1:]:
+            m = re.match(r"(\d+),(\d+):.*#([0-9A-Fa-f]{6})", line)
+            if m:
+                colours[(x + int(m.group(1)), y + int(m.group(2)))] = m.group(3).upper()
+        return colours
+
+    def active_window_name(self):
+        out = subprocess.run(["xdotool", "getwindowfocus", "getwindowname"], env=self.env,
+                             capture_output=True, text=True)
+        return out.stdout.strip()
+
+    # --- steps many scenarios share ------------------------------------------------------------
+
+    def read_switch(self):
+        """读取数据 with a click, then waits until the keys carry the numbers the read brought."""
+        self.click("读取数据")
+        self.port_key("8000", timeout=30)
+
+    def port_key(self, number, timeout=10.0):
+        """The port key showing that number on the page in front."""
+        return self.ui.find(role="push button", last_line=number, timeout=timeout)
+
+    def quick_entry(self):
+        return self.ui.find("输入号码或名称，回车呼叫", "text")
+
+
+def run(scenarios, description=""):
+    """Command line of a scenario file: runs the given scenario functions in one session.
+
+    Each scenario is a function taking the Session. Usage: FILE --build DIR --wm none|openbox
+    """
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--wm", choices=["none", "openbox"], required=True)
+    parser.add_argument("--only", help="run only scenarios whose name contains this")
+    args = parser.parse_args()
+    missing = missing_tools()
+    for program in ("dispatch-console", "switch-sim"):
+        if not os.access(os.path.join(args.build, "bin", program), os.X_OK):
+            missing.append(program + " (not built)")
+    if missing:
+        print("SKIP: missing " + ", ".join(missing) + " (./scripts/setup installs the tools)")
+        return SKIP
+    chosen = [s for s in scenarios if not args.only or args.only in s.__name__]
+    failures = 0
+    with Session(args.build, wm=args.wm == "openbox") as session:
+        for scenario in chosen:
+            started = time.monotonic()
+            try:
+                scenario(session)
+                print(f"ok   {scenario.__name__} ({time.monotonic() - started:.1f} s)", flush=True)
+            except Exception as error:  # a failed step or a broken tool: report and go on
+                failures += 1
+                shot = None
+                try:
+                    shot = session.screenshot("failed-" + scenario.__name__)
+                except Exception:
+                    pass
+                print(f"FAIL {scenario.__name__}: {error}", flush=True)
+                if not isinstance(error, Failure):
+                    traceback.print_exc()
+                if shot:
+                    print(f"     screen kept in {shot}", flush=True)
+                try:
+                    session.restart_console()
+                except Exception as again:
+                    print(f"FAIL the console did not start again: {again}", flush=True)
+                    return 1
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit("import this module from a scenario file")
