@@ -6,7 +6,9 @@ switch password of a partial read ends the console with one journal line per try
 
 import json
 import os
+import shutil
 import sqlite3
+import subprocess
 import sys
 import time
 
@@ -119,8 +121,12 @@ def the_call_after_a_cleared_duty_takes_line_zero(s):
 
 
 def a_silent_console_says_so(s):
-    # The virtual desktop has no sound device.
+    # The virtual desktop has no sound device, unless a sound server runs for this user.
+    if shutil.which("pactl") and subprocess.run(["pactl", "info"], capture_output=True).returncode == 0:
+        print("     (a sound server runs here: nothing to see)")
+        return
     s.ui.find(starts="声音无法播放", timeout=40)
+    s.screenshot("silent-console")
 
 
 def an_export_ends_with_the_console_operable(s):
