@@ -146,7 +146,7 @@ def an_export_ends_with_the_console_operable(s):
                                                              "Save", "Files of type:")]
     check(not english, f"the file dialog speaks English: {english}")
     s.screenshot("export-file-dialog")
-    target = os.path.join(s.work, "话单导出.csv")
+    target = os.path.join(s.work, "records-export.csv")
     s.key("ctrl+a")
     s.type(target)
     s.key("Return")
