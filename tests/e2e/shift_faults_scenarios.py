@@ -130,6 +130,7 @@ def a_silent_console_says_so(s):
 
 
 def an_export_ends_with_the_console_operable(s):
+    s.read_switch()  # the management password is the switch's
     s.key("F11")
     for digit in SWITCH_PASSWORD:
         s.click(digit)
