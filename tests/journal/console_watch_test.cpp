@@ -140,14 +140,14 @@ INSTANTIATE_TEST_SUITE_P(
             },
             {{EventKind::AlarmShown, kPort, QStringLiteral("报警 8012 张")},
              {EventKind::AlarmMissed, kPort, QStringLiteral("报警未接 01/01 09:05   8012 张")}}},
-        Scenario{"LinkLossUnderASecond",
+        Scenario{"ShortestLinkLoss",
                  [](WatchedConsole& c) {
                      for (int i = 0; i < 7; ++i) c.tick();
                      c.heartbeat();
                      c.tick();
                  },
                  {{EventKind::LinkLost, journal::kNoPort, QStringLiteral("通信中断")},
-                  {EventKind::LinkRestored, journal::kNoPort, QStringLiteral("中断不到1秒")}}},
+                  {EventKind::LinkRestored, journal::kNoPort, QStringLiteral("中断 1 秒")}}},
         Scenario{"BusyLineWithoutHeartbeatsIsNoOutage",
                  [](WatchedConsole& c) {
                      // An extension test answering: result frames, no heartbeat, for 10 s.
@@ -231,6 +231,15 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {{EventKind::RecordWritten, journal::kNoPort, QStringLiteral("记录号 1")}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An outage is never "0 seconds": under a second says so, anything longer rounds up.
+TEST(ConsoleWatch, OutageLengthRoundsUpAndSaysWhenUnderASecond) {
+    const std::pair<qint64, const char*> cases[] = {
+        {0, "中断不到1秒"},  {800, "中断不到1秒"}, {999, "中断不到1秒"}, {1000, "中断 1 秒"},
+        {1001, "中断 2 秒"}, {1800, "中断 2 秒"},  {5000, "中断 5 秒"},  {61500, "中断 62 秒"}};
+    for (const auto& [ms, text] : cases)
+        EXPECT_EQ(journal::outageText(ms), QString::fromUtf8(text)) << ms;
+}
 
 TEST(ConsoleWatch, PortStatusAtStartAndLaterAreJournaled) {
     testing_support::ConsoleFixture console;

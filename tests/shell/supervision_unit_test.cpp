@@ -400,29 +400,29 @@ TEST_P(CallDisplaySequence, NextCallTakesLineZero) {
     EXPECT_EQ(state.callLines[0].colour, GetParam().lineZeroColour);
 }
 
-// FB: duty set (port 12) / cleared; FA: the caller's name on port 5 or 7; F9: a port's state; F1:
+// FB: duty set (port 12) / cleared, call display for keyboard 1; FA: the caller's name on port 5 or 7; F9: a port's state; F1:
 // reset notice.
 INSTANTIATE_TEST_SUITE_P(
     Frames, CallDisplaySequence,
     ::testing::Values(
         DisplaySequenceCase{"CallDuringDutyResetItsStateDutyClearedNewCall",
-                            "FB 01 00 00 00 01 02 FF|tick|FA 01 00 00 05 55 45 FF|tick|"
-                            "F1 5A A5 55 AA FF|F9 00 00 05 04 FF|tick|FB 01 00 00 0B 00 00 FF|"
+                            "FB 01 00 01 00 01 02 FF|tick|FA 01 00 00 05 55 45 FF|tick|"
+                            "F1 5A A5 55 AA FF|F9 00 00 05 04 FF|tick|FB 01 00 01 0B 00 00 FF|"
                             "FA 01 00 00 07 55 45 FF|F9 00 00 07 04 FF",
                             "8007 张", "", kCallLineBlue},
         DisplaySequenceCase{"AllInOneRead",
-                            "FB 01 00 00 00 01 02 FF|FA 01 00 00 05 55 45 FF|F1 5A A5 55 AA FF|"
-                            "F9 00 00 05 04 FF|FB 01 00 00 0B 00 00 FF|FA 01 00 00 07 55 45 FF|"
+                            "FB 01 00 01 00 01 02 FF|FA 01 00 00 05 55 45 FF|F1 5A A5 55 AA FF|"
+                            "F9 00 00 05 04 FF|FB 01 00 01 0B 00 00 FF|FA 01 00 00 07 55 45 FF|"
                             "F9 00 00 07 04 FF",
                             "8007 张", "", kCallLineBlue},
         DisplaySequenceCase{"CallAfterTheResetIsKeptAndTheNewOneFollows",
-                            "FB 01 00 00 00 01 02 FF|tick|F1 5A A5 55 AA FF|"
+                            "FB 01 00 01 00 01 02 FF|tick|F1 5A A5 55 AA FF|"
                             "FA 01 00 00 05 55 45 FF|F9 00 00 05 04 FF|tick|"
-                            "FB 01 00 00 0B 00 00 FF|FA 01 00 00 07 55 45 FF|F9 00 00 07 04 FF",
+                            "FB 01 00 01 0B 00 00 FF|FA 01 00 00 07 55 45 FF|F9 00 00 07 04 FF",
                             "8005 张", "8007 张", kCallLineBlue},
         DisplaySequenceCase{"ResetUnderTheDutyThenAnAlarm",
-                            "FB 01 00 00 00 01 02 FF|tick|F1 5A A5 55 AA FF|tick|"
-                            "FB 01 00 00 0B 00 00 FF|F9 00 00 07 08 FF|FA 01 00 00 07 55 45 FF",
+                            "FB 01 00 01 00 01 02 FF|tick|F1 5A A5 55 AA FF|tick|"
+                            "FB 01 00 01 0B 00 00 FF|F9 00 00 07 08 FF|FA 01 00 00 07 55 45 FF",
                             "8007 张", "", kCallLineRed}),
     [](const auto& info) { return std::string(info.param.name); });
 
