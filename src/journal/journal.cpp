@@ -116,6 +116,7 @@ class JournalWorker final : public QObject {
     // Tries the file once more, then appends what still waits to journal.pending; returns how
     // many events could be kept nowhere.
     int secureForExit() {
+        if (waiting() == 0) return 0;
         flushNow();
         return saveWaiting();
     }

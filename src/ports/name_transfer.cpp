@@ -46,7 +46,12 @@ std::optional<QString> decodeField(QByteArrayView bytes, bool utf8File) {
     if (isAscii(bytes)) return QString::fromLatin1(bytes);
     if (isUtf8(bytes)) return std::nullopt;
     const QString text = store::decodeGbk(bytes.toByteArray());
-    if (text.contains(QChar::ReplacementCharacter)) return std::nullopt;
+    // Bytes GBK has no character for come out as the replacement character, or in the user-defined
+    // area where a GBK decoder puts codes no standard assigns.
+    const bool clean = std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c == QChar::ReplacementCharacter || c.category() == QChar::Other_PrivateUse;
+    });
+    if (!clean) return std::nullopt;
     return text;
 }
 

@@ -153,11 +153,12 @@ TEST(JournalExit, EventsTheFileCannotTakeReachItAtTheNextStart) {
         first.flush();  // journal.db exists and has room for no more
     }
     {
+        // Room for a small file, not for the database's log of a write; it lasts until the
+        // journal has ended.
+        FileSizeLimit full(8192);
         JournalOptions options = optionsFor(dir);
         options.retryIntervalMs = 60 * 60 * 1000;
         Journal journal(options);
-        // Room for a small file, not for the database's log of a write.
-        FileSizeLimit full(8192);
         journal.start();
         for (int i = 1; i <= 17; ++i)
             journal.record(

@@ -189,10 +189,11 @@ TEST_F(SupervisionTest, StatusBarSaysAlarmWhileAnAlarmLineIsShown) {
     supervision.setStandingWarning(shell::kFilesNotWritableText);
     tick();
     EXPECT_EQ(supervision.model().warningText, QStringLiteral("报警  数据文件无法写入"));
-    // A notice does not hide the alarm either.
+    // A notice hides neither the alarm nor the standing condition: both come first.
     supervision.notifyOnce(QStringLiteral("未接记录文件不存在，已新建"), clock.now());
     tick();
-    EXPECT_EQ(supervision.model().warningText, QStringLiteral("报警  未接记录文件不存在，已新建"));
+    EXPECT_EQ(supervision.model().warningText,
+              QStringLiteral("报警  数据文件无法写入  未接记录文件不存在，已新建"));
     clock.advanceSeconds(shell::Supervision::kNoticeSeconds);
 
     state.portState[2] = 0;
@@ -279,25 +280,27 @@ TEST_F(SupervisionTest, ConditionsShowSideBySideAndGoWhenCleared) {
     EXPECT_EQ(supervision.model().warningText, QStringLiteral("乙不可用"));
 }
 
-TEST_F(SupervisionTest, NoticeShowsForItsTimeThenTheConditionsReturn) {
+// A standing condition is never hidden by a passing notice: the condition shows first, the notice
+// after it for its time.
+TEST_F(SupervisionTest, NoticeShowsForItsTimeBesideTheStandingConditions) {
     supervision.setCondition(QStringLiteral("a"), QStringLiteral("甲已损坏"));
     supervision.notifyOnce(QStringLiteral("一"));
     supervision.notifyOnce(QStringLiteral("二"));
     supervision.notifyOnce(QStringLiteral("一"));  // already waiting: not again
     tick();
-    EXPECT_EQ(supervision.model().warningText, QStringLiteral("一"));
+    EXPECT_EQ(supervision.model().warningText, QStringLiteral("甲已损坏  一"));
     clock.set(clock.now().addSecs(Supervision::kNoticeSeconds - 1));
     tick();
-    EXPECT_EQ(supervision.model().warningText, QStringLiteral("一"));
+    EXPECT_EQ(supervision.model().warningText, QStringLiteral("甲已损坏  一"));
     clock.set(clock.now().addSecs(1));
     tick();
-    EXPECT_EQ(supervision.model().warningText, QStringLiteral("二"));
+    EXPECT_EQ(supervision.model().warningText, QStringLiteral("甲已损坏  二"));
     clock.set(clock.now().addSecs(Supervision::kNoticeSeconds));
     tick();
     EXPECT_EQ(supervision.model().warningText, QStringLiteral("甲已损坏"));
 }
 
-TEST_F(SupervisionTest, NoticeWaitsWhileARecordCannotBeWrittenAndKeepsItsWholeTime) {
+TEST_F(SupervisionTest, ARecordThatCannotBeWrittenShowsBeforeANotice) {
     callRecords.close();
     QFile::remove(callRecords.path());
     QDir(dir.path()).mkdir(QStringLiteral("huadan.dat"));  // a directory cannot take records
@@ -305,12 +308,14 @@ TEST_F(SupervisionTest, NoticeWaitsWhileARecordCannotBeWrittenAndKeepsItsWholeTi
     state.portState[3] = 0;
     supervision.notifyOnce(QStringLiteral("说一次"));
     tick();
-    EXPECT_EQ(supervision.model().warningText, shell::kRecordWriteFailedText);
-    clock.set(clock.now().addSecs(Supervision::kNoticeSeconds * 2));
-    tick();
+    EXPECT_EQ(supervision.model().warningText,
+              shell::kRecordWriteFailedText + QStringLiteral("  说一次"));
     QDir(dir.path()).rmdir(QStringLiteral("huadan.dat"));
     tick();
     EXPECT_EQ(supervision.model().warningText, QStringLiteral("说一次"));
+    clock.set(clock.now().addSecs(Supervision::kNoticeSeconds));
+    tick();
+    EXPECT_EQ(supervision.model().warningText, QString());
 }
 
 // The duty's red belongs to the duty: once it is cleared, a later call on line 0 whose port is
