@@ -75,7 +75,7 @@ QVector<missed_calls::MissedCall> MissedCallScreen::entries() const {
     if (book_) return book_->entries();
     QVector<missed_calls::MissedCall> calls;
     for (int i = 0; i < context_.state.missedCount && i < kRows; ++i)
-        calls.push_back({context_.state.missedCalls[i], -1, {}, {}});
+        calls.push_back({context_.state.missedCalls[i], -1, {}, {}, {}});
     return calls;
 }
 
@@ -100,8 +100,11 @@ void MissedCallScreen::refresh() {
         }
         const missed_calls::MissedCall& call = calls[index];
         QString text = call.text;
+        const QString handledTime = call.handledAt.toString(QStringLiteral("hh:mm"));
         if (call.handled())
-            text += kHandledSuffix.arg(call.handledAt.toString(QStringLiteral("hh:mm")));
+            text += call.handledBy.isEmpty()
+                        ? kHandledSuffix.arg(handledTime)
+                        : kHandledElsewhereSuffix.arg(call.handledBy, handledTime);
         shell::setCaption(label, text);
         label->setToolTip(text);
         const bool chosen = index == selected_;

@@ -17,6 +17,7 @@ const QString kTextKey = QStringLiteral("text");
 const QString kPortKey = QStringLiteral("port");
 const QString kMissedKey = QStringLiteral("missed");
 const QString kHandledKey = QStringLiteral("handled");
+const QString kHandledByKey = QStringLiteral("handledBy");
 constexpr int kPortLimit = 512;
 
 }  // namespace
@@ -29,6 +30,7 @@ QByteArray MissedCallBook::encode(const MissedCall& call) {
                        {kPortKey, call.port},
                        {kMissedKey, call.missedAt.toString(Qt::ISODate)}};
     if (call.handled()) object.insert(kHandledKey, call.handledAt.toString(Qt::ISODate));
+    if (!call.handledBy.isEmpty()) object.insert(kHandledByKey, call.handledBy);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -45,6 +47,7 @@ MissedCall MissedCallBook::decode(const QByteArray& line) {
     call.port = port >= 0 && port < kPortLimit ? port : -1;
     call.missedAt = QDateTime::fromString(object.value(kMissedKey).toString(), Qt::ISODate);
     call.handledAt = QDateTime::fromString(object.value(kHandledKey).toString(), Qt::ISODate);
+    call.handledBy = object.value(kHandledByKey).toString();
     return call;
 }
 
@@ -94,9 +97,10 @@ LoadResult MissedCallBook::load(const QDateTime& now) {
 }
 
 bool MissedCallBook::add(int port, const QString& text, const QDateTime& at) {
-    entries_.push_back({text, port, at, {}});
+    entries_.push_back({text, port, at, {}, {}});
     if (entries_.size() > kKeptEntries) entries_.remove(0, entries_.size() - kKeptEntries);
     changed();
+    if (addedListener_) addedListener_(entries_.back());
     // A new call is one line appended, without waiting for the disk; the file is rewritten only to
     // mark a call back or to drop the oldest lines once it holds twice what is kept.
     if (needsRewrite_ || linesInFile_ >= 2 * kKeptEntries) return save();
@@ -124,7 +128,24 @@ bool MissedCallBook::markHandled(int index, const QDateTime& at) {
     entries_[index].handledAt = at;
     changed();
     save();
+    if (handledListener_) handledListener_(entries_[index]);
     return true;
+}
+
+int MissedCallBook::markReturnedElsewhere(int port, const QDateTime& missedAt, const QDateTime& at,
+                                          const QString& by, int windowSeconds) {
+    int marked = 0;
+    for (MissedCall& call : entries_) {
+        if (call.handled() || call.port != port || port < 0 || !call.missedAt.isValid()) continue;
+        if (qAbs(call.missedAt.secsTo(missedAt)) > windowSeconds) continue;
+        call.handledAt = at;
+        call.handledBy = by;
+        ++marked;
+    }
+    if (marked == 0) return 0;
+    changed();
+    save();
+    return marked;
 }
 
 void MissedCallBook::changed() {
