@@ -29,6 +29,7 @@ const FontSpec kScreenFont{shell::kSongTi, 10.5};
 const FontSpec kButtonFont{shell::kSongTi, 12};
 
 constexpr int kFilterTop = 1200;
+constexpr int kScopeTop = 600;
 constexpr int kFilterHeight = 375;
 
 QString chooseWithDialog(QWidget* parent, const QString& suggested) {
@@ -76,6 +77,7 @@ JournalScreen::JournalScreen(shell::ConsoleContext& context, Journal& journal,
     buildFilters();
     buildTable();
     buildBottom();
+    if (context_.room) buildScope();
     connect(&journal_, &Journal::recorded, this, &JournalScreen::follow);
     refresh();
 }
@@ -136,6 +138,48 @@ void JournalScreen::buildFilters() {
     connect(search, &QPushButton::clicked, this, [this] { refresh(); });
 }
 
+// Above the filters, left of the title: which consoles' events, and which console.
+void JournalScreen::buildScope() {
+    const shell::Scale scale = context_.scale();
+    const Look label{kScreenBack, kWhite, false, Qt::AlignRight | Qt::AlignVCenter};
+    shell::addLabel(this, QStringLiteral("LabelScope"), QStringLiteral("范围"),
+                    {360, kScopeTop, 600, kFilterHeight}, scale, kScreenFont, label);
+    scope_ = shell::addCombo(this, QStringLiteral("ComboScope"),
+                             {1020, kScopeTop, 1800, kFilterHeight}, scale, kScreenFont);
+    scope_->addItems({QStringLiteral("本台"), QStringLiteral("全部调度台")});
+    scope_->setAccessibleName(QStringLiteral("范围"));
+    shell::addLabel(this, QStringLiteral("LabelConsole"), QStringLiteral("调度台"),
+                    {2940, kScopeTop, 900, kFilterHeight}, scale, kScreenFont, label);
+    console_ = shell::addTextBox(this, QStringLiteral("TextConsole"),
+                                 {3900, kScopeTop, 1800, kFilterHeight}, scale, kScreenFont);
+    console_->setAccessibleName(QStringLiteral("调度台"));
+    console_->setEnabled(false);
+    // Tab order follows the screen: the scope comes before the time range.
+    setTabOrder(scope_, console_);
+    setTabOrder(console_, range_);
+    connect(scope_, &QComboBox::currentIndexChanged, this, [this] {
+        console_->setEnabled(roomScope());
+        export_->setEnabled(!roomScope());
+        setConsoleColumn(roomScope());
+        refresh();
+    });
+    connect(console_, &QLineEdit::returnPressed, this, [this] { refresh(); });
+}
+
+bool JournalScreen::roomScope() const { return scope_ && scope_->currentIndex() == 1; }
+
+void JournalScreen::setConsoleColumn(bool shown) {
+    table_->setRowCount(0);
+    table_->setColumnCount(shown ? 5 : 4);
+    QStringList headers{QStringLiteral("时间"), QStringLiteral("类型"), QStringLiteral("端口"),
+                        QStringLiteral("内容")};
+    if (shown) headers.prepend(QStringLiteral("调度台"));
+    table_->setHorizontalHeaderLabels(headers);
+    const int width = table_->width();
+    const QVector<int> widths = shown ? QVector<int>{12, 16, 10, 14} : QVector<int>{18, 12, 16};
+    for (int c = 0; c < widths.size(); ++c) table_->setColumnWidth(c, width * widths[c] / 100);
+}
+
 void JournalScreen::buildTable() {
     table_ = new QTableWidget(0, 4, this);
     nameControl(table_, QStringLiteral("GridEvents"), QStringLiteral("事件列表"));
@@ -164,6 +208,7 @@ void JournalScreen::buildBottom() {
     auto* exportButton =
         shell::addButton(this, QStringLiteral("CommandExport"), QStringLiteral("导出"),
                          {9600, 9130, 1386, 596}, scale, kButtonFont, kButtonBack);
+    export_ = exportButton;
     auto* back =
         shell::addButton(this, QStringLiteral("CommandBack"), QStringLiteral("返回系统管理"),
                          {11629, 9130, 2200, 596}, scale, kButtonFont, kButtonBack);
@@ -190,6 +235,22 @@ void JournalScreen::refresh() {
     const int generation = ++generation_;
     const QPointer<JournalScreen> self(this);
     showStatus(QStringLiteral("查询中…"));
+    if (roomScope()) {
+        const JournalFilter f = filter();
+        central::RoomEventFilter room;
+        room.from = f.from;
+        room.to = f.to;
+        room.kind = f.kind ? static_cast<int>(*f.kind) : 0;
+        room.text = f.text;
+        room.console = console_->text().trimmed();
+        room.limit = f.limit;
+        context_.room->events(room,
+                              [self, generation](const QVector<central::RoomEvent>& rows, bool ok) {
+                                  if (!self || generation != self->generation_) return;
+                                  self->fillRoom(rows, ok);
+                              });
+        return;
+    }
     journal_.query(filter(), [self, generation](const QVector<JournalEvent>& rows, bool ok) {
         // An answer overtaken by a later query is dropped.
         if (!self || generation != self->generation_) return;
@@ -208,6 +269,23 @@ void JournalScreen::fill(const QVector<JournalEvent>& rows, bool ok) {
     emit refreshed();
 }
 
+void JournalScreen::fillRoom(const QVector<central::RoomEvent>& rows, bool ok) {
+    table_->setUpdatesEnabled(false);
+    table_->setRowCount(0);
+    table_->setRowCount(static_cast<int>(rows.size()));
+    for (int i = 0; i < rows.size(); ++i) {
+        const JournalEvent& e = rows[i].event;
+        const QStringList cells = {rows[i].console, journalTimeText(e.time), eventKindText(e.kind),
+                                   journalPortText(e), e.detail};
+        for (int c = 0; c < cells.size(); ++c)
+            table_->setItem(i, c, new QTableWidgetItem(cells[c]));
+    }
+    table_->setUpdatesEnabled(true);
+    showStatus(ok ? QStringLiteral("全部调度台共 %1 条").arg(rows.size())
+                  : QStringLiteral("中心数据库未连接，无法显示全部调度台"));
+    emit refreshed();
+}
+
 void JournalScreen::insertRow(int at, const JournalEvent& e) {
     const QStringList cells = {journalTimeText(e.time), eventKindText(e.kind), journalPortText(e),
                                e.detail};
@@ -215,7 +293,8 @@ void JournalScreen::insertRow(int at, const JournalEvent& e) {
 }
 
 void JournalScreen::follow(const JournalEvent& event) {
-    if (!matchesFilter(filter(), event)) return;
+    // The room's view is a query of the server; it follows on the next 查询.
+    if (roomScope() || !matchesFilter(filter(), event)) return;
     table_->insertRow(0);
     insertRow(0, event);
     if (table_->rowCount() > kShownRows) table_->setRowCount(kShownRows);
