@@ -195,13 +195,14 @@ int runConsole(int argc, char** argv, const startup::CommandLine& line,
         joinRoom(dataDir, settings.load().keyboardNo, missedCalls, supervision);
     const std::unique_ptr<central::RoomQueries> roomQueries =
         room ? std::make_unique<central::RoomQueries>(room->settings()) : nullptr;
-    context.room = roomQueries.get();
     keyboard::WaitingCallWatch waitingCalls(install.attentionWaitSeconds());
     keyboard::registerScreens(*window, context, {&missedCalls, &waitingCalls});
     management::registerScreens(*window, context);
     ports::registerScreens(*window, context);
-    records::registerScreens(*window, context);
-    journal::registerJournalScreen(*window, context, eventJournal);
+    records::CallRecordTools recordTools;
+    recordTools.room = roomQueries.get();
+    records::registerScreens(*window, context, recordTools);
+    journal::registerJournalScreen(*window, context, eventJournal, roomQueries.get());
     monitor::registerLineMonitorScreen(*window, context, lineRecorder);
 
     window->start(app.primaryScreen()->geometry().size());

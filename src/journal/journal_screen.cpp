@@ -63,11 +63,13 @@ std::pair<QDateTime, QDateTime> rangeBounds(TimeRange range, const QDateTime& no
 }
 
 JournalScreen::JournalScreen(shell::ConsoleContext& context, Journal& journal,
-                             SavePathChooser choosePath, QWidget* parent)
+                             SavePathChooser choosePath, QWidget* parent,
+                             central::RoomQueries* room)
     : QWidget(parent),
       context_(context),
       journal_(journal),
-      choosePath_(choosePath ? std::move(choosePath) : SavePathChooser(chooseWithDialog)) {
+      choosePath_(choosePath ? std::move(choosePath) : SavePathChooser(chooseWithDialog)),
+      room_(room) {
     const shell::Scale scale = context.scale();
     shell::setUpScreen(this, shell::Screen::Journal, QStringLiteral("事件记录"), scale, kScreenFont,
                        kScreenBack);
@@ -77,7 +79,7 @@ JournalScreen::JournalScreen(shell::ConsoleContext& context, Journal& journal,
     buildFilters();
     buildTable();
     buildBottom();
-    if (context_.room) buildScope();
+    if (room_) buildScope();
     connect(&journal_, &Journal::recorded, this, &JournalScreen::follow);
     refresh();
 }
@@ -244,11 +246,10 @@ void JournalScreen::refresh() {
         room.text = f.text;
         room.console = console_->text().trimmed();
         room.limit = f.limit;
-        context_.room->events(room,
-                              [self, generation](const QVector<central::RoomEvent>& rows, bool ok) {
-                                  if (!self || generation != self->generation_) return;
-                                  self->fillRoom(rows, ok);
-                              });
+        room_->events(room, [self, generation](const QVector<central::RoomEvent>& rows, bool ok) {
+            if (!self || generation != self->generation_) return;
+            self->fillRoom(rows, ok);
+        });
         return;
     }
     journal_.query(filter(), [self, generation](const QVector<JournalEvent>& rows, bool ok) {
@@ -333,9 +334,10 @@ void JournalScreen::exportShown() {
 void JournalScreen::showStatus(const QString& text) { shell::setCaption(status_, text); }
 
 void registerJournalScreen(shell::ScreenRegistry& registry, shell::ConsoleContext& context,
-                           Journal& journal) {
-    registry.registerScreen(shell::Screen::Journal,
-                            [&context, &journal] { return new JournalScreen(context, journal); });
+                           Journal& journal, central::RoomQueries* room) {
+    registry.registerScreen(shell::Screen::Journal, [&context, &journal, room] {
+        return new JournalScreen(context, journal, {}, nullptr, room);
+    });
 }
 
 }  // namespace journal

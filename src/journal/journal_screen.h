@@ -33,8 +33,9 @@ class JournalScreen final : public QWidget {
   public:
     static constexpr int kShownRows = 10000;
 
+    // room: the room's shared store, for the scope "全部调度台"; null outside a room.
     JournalScreen(shell::ConsoleContext& context, Journal& journal, SavePathChooser choosePath = {},
-                  QWidget* parent = nullptr);
+                  QWidget* parent = nullptr, central::RoomQueries* room = nullptr);
 
     // The filter the controls describe, as of now.
     JournalFilter filter() const;
@@ -69,6 +70,7 @@ class JournalScreen final : public QWidget {
     QDateEdit* to_ = nullptr;
     QComboBox* kind_ = nullptr;
     QLineEdit* port_ = nullptr;
+    central::RoomQueries* room_ = nullptr;
     QComboBox* scope_ = nullptr;
     QLineEdit* console_ = nullptr;
     QPushButton* export_ = nullptr;
@@ -80,6 +82,6 @@ class JournalScreen final : public QWidget {
 
 // Registers the journal screen with the main window.
 void registerJournalScreen(shell::ScreenRegistry& registry, shell::ConsoleContext& context,
-                           Journal& journal);
+                           Journal& journal, central::RoomQueries* room = nullptr);
 
 }  // namespace journal

@@ -16,10 +16,6 @@
 #include "store/name_file.h"
 #include "store/settings_file.h"
 
-namespace central {
-class RoomQueries;
-}
-
 namespace shell {
 
 // The state, line, files, sound and clock that both the main window and the screens work with.
@@ -35,8 +31,6 @@ struct ConsoleServices {
     const platform::Clock& clock;
     // Where operator actions are journaled; forgets them unless the program passes a journal.
     journal::EventSink& events = journal::noEvents();
-    // The room's shared store for room-wide views; null when console.ini has no [central].
-    central::RoomQueries* room = nullptr;
 };
 
 struct ConsoleContext : ConsoleServices {

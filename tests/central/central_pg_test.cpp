@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "central/central_sync.h"
+#include "central/room_queries.h"
 #include "journal/journal.h"
 #include "missed_calls/missed_call_book.h"
 #include "store/call_record_file.h"
@@ -244,6 +245,72 @@ TEST_F(RoomStore, ACallReturnedOnOneConsoleShowsReturnedOnTheOther) {
     missed_calls::MissedCallBook reread(dirA.path());
     reread.load(QDateTime::currentDateTime());
     EXPECT_EQ(reread.entries()[0].handledBy, QStringLiteral("2号台"));
+}
+
+TEST_F(RoomStore, TheRoomsViewShowsEveryConsoleAndCountsACallSeenTwiceOnce) {
+    QTemporaryDir dirA;
+    QTemporaryDir dirB;
+    LocalHistory a(dirA.path());
+    LocalHistory b(dirB.path());
+    a.events(2);
+    b.events(3);
+    // The same call recorded by both consoles, its start a second apart; and one call of A only.
+    store::CallRecordFile recordsA(dirA.path());
+    store::CallRecordFile recordsB(dirB.path());
+    recordsA.open();
+    recordsB.open();
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    recordsA.append({QStringLiteral("8012"), QStringLiteral("8001"),
+                     today + QStringLiteral(" 09:00:00"), today + QStringLiteral(" 09:02:00")});
+    recordsB.append({QStringLiteral("8012"), QStringLiteral("8001"),
+                     today + QStringLiteral(" 09:00:01"), today + QStringLiteral(" 09:02:01")});
+    recordsA.append({QStringLiteral("8013"), QStringLiteral("8001"),
+                     today + QStringLiteral(" 10:00:00"), today + QStringLiteral(" 10:01:00")});
+    CentralSync syncA(settingsFor(QStringLiteral("pc1-1"), 1), fastOptions(dirA));
+    CentralSync syncB(settingsFor(QStringLiteral("pc2-2"), 2), fastOptions(dirB));
+    syncA.start({});
+    syncB.start({});
+    ASSERT_TRUE(waitUntil([&] {
+        return syncA.syncNow() == 0 && syncB.syncNow() == 0 &&
+               count("SELECT count(*) FROM room_call_record") == 3;
+    }));
+
+    central::RoomQueries room(settingsFor(QStringLiteral("pc1-1"), 1));
+    QVector<central::RoomEvent> events;
+    bool answered = false;
+    central::RoomEventFilter all;
+    all.from = QDate::currentDate().startOfDay();
+    all.to = QDate::currentDate().addDays(1).startOfDay();
+    room.events(all, [&](const QVector<central::RoomEvent>& rows, bool ok) {
+        events = rows;
+        answered = ok;
+    });
+    ASSERT_TRUE(waitUntil([&] { return answered; }));
+    EXPECT_EQ(events.size(), 5);
+    central::RoomEventFilter second = all;
+    second.console = QStringLiteral("2号台");
+    answered = false;
+    room.events(second, [&](const QVector<central::RoomEvent>& rows, bool ok) {
+        events = rows;
+        answered = ok;
+    });
+    ASSERT_TRUE(waitUntil([&] { return answered; }));
+    ASSERT_EQ(events.size(), 3);
+    EXPECT_EQ(events[0].console, QStringLiteral("pc2-2"));
+
+    QVector<central::RoomCallRecord> calls;
+    answered = false;
+    room.callRecords(QDate::currentDate(), QDate::currentDate(),
+                     [&](const QVector<central::RoomCallRecord>& rows, bool ok) {
+                         calls = rows;
+                         answered = ok;
+                     });
+    ASSERT_TRUE(waitUntil([&] { return answered; }));
+    ASSERT_EQ(calls.size(), 2) << "the call both consoles recorded counts once";
+    EXPECT_EQ(calls[0].console, QStringLiteral("pc1-1"))
+        << "for the console that recorded it first";
+    EXPECT_EQ(calls[0].record.start, today + QStringLiteral(" 09:00:00"));
+    EXPECT_EQ(calls[1].record.calling, QStringLiteral("8013"));
 }
 
 TEST_F(RoomStore, ConsolesStartingTogetherApplyTheSchemaOnce) {

@@ -63,7 +63,7 @@ TEST_F(MissedCallBookTest, EntriesAndHandledMarksSurviveALoad) {
 }
 
 TEST_F(MissedCallBookTest, DamagedFileIsReadAsFarAsItGoesAndKeptAsideBeforeARewrite) {
-    MissedCall good{QStringLiteral(" 01/01 09:05   8003"), 3, kMorning, {}};
+    MissedCall good{QStringLiteral(" 01/01 09:05   8003"), 3, kMorning, {}, {}};
     const QByteArray damaged = MissedCallBook::encode(good) + "\n" +   //
                                "garbage \xff\xfe not json\n" +         //
                                "{\"port\":4}\n" +                      // no text
