@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTextStream>
 #include <QTimer>
 #include <QTranslator>
@@ -14,6 +15,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "central/central_sync.h"
+#include "central/room_queries.h"
 #include "journal/console_watch.h"
 #include "journal/journal.h"
 #include "journal/journal_screen.h"
@@ -102,6 +105,44 @@ void showJournalState(shell::Supervision& supervision, bool available) {
                              available ? QString() : QStringLiteral("事件记录不可用"));
 }
 
+// With [central] in console.ini, the console's history also goes to the room's server, and calls
+// returned from other consoles show as returned here. Without it nothing is started and the
+// server's driver is never loaded.
+std::unique_ptr<central::CentralSync> joinRoom(const QString& dataDir, int keyboardNo,
+                                               missed_calls::MissedCallBook& missedCalls,
+                                               shell::Supervision& supervision) {
+    const QString conditionId = QStringLiteral("central");
+    const central::CentralSettings settings =
+        central::readCentralSettings(QDir(dataDir).filePath(QStringLiteral("console.ini")),
+                                     keyboardNo, QSysInfo::machineHostName());
+    if (!settings.enabled) return nullptr;
+    if (!settings.error.isEmpty()) {
+        supervision.setCondition(conditionId,
+                                 QStringLiteral("中心数据库设置有误：") + settings.error);
+        return nullptr;
+    }
+    central::SyncOptions options;
+    options.dataDir = dataDir;
+    auto room = std::make_unique<central::CentralSync>(settings, options);
+    supervision.setCondition(conditionId, central::statusText(central::ServerStatus::Unreachable));
+    QObject::connect(room.get(), &central::CentralSync::statusChanged, room.get(),
+                     [&supervision, conditionId](central::ServerStatus status, const QString&) {
+                         supervision.setCondition(conditionId, central::statusText(status));
+                     });
+    QObject::connect(
+        room.get(), &central::CentralSync::returnsArrived, room.get(),
+        [&missedCalls, console = settings.console](const QVector<central::ReturnMark>& marks) {
+            central::applyReturns(missedCalls, marks, console);
+        });
+    central::CentralSync* sync = room.get();
+    missedCalls.setAddedListener(
+        [sync](const missed_calls::MissedCall& call) { sync->addMissedCall(call); });
+    missedCalls.setHandledListener(
+        [sync](const missed_calls::MissedCall& call) { sync->addMissedReturn(call); });
+    room->start(missedCalls.entries());
+    return room;
+}
+
 void reportReadyWhenShown(const QElapsedTimer& sinceStart) {
     if (qEnvironmentVariableIsEmpty("CONSOLE_READY_REPORT")) return;
     // Queued behind the first paint of the keyboard.
@@ -170,12 +211,18 @@ int runConsole(int argc, char** argv, const startup::CommandLine& line,
         if (!missedCalls.add(port, text, clock.now(), alarm))
             supervision.notifyOnce(missed_calls::kWriteFailedText, clock.now());
     });
+    const std::unique_ptr<central::CentralSync> room =
+        joinRoom(dataDir, settings.load().keyboardNo, missedCalls, supervision);
+    const std::unique_ptr<central::RoomQueries> roomQueries =
+        room ? std::make_unique<central::RoomQueries>(room->settings()) : nullptr;
     keyboard::WaitingCallWatch waitingCalls(install.attentionWaitSeconds());
     keyboard::registerScreens(*window, context, {&missedCalls, &waitingCalls});
     management::registerScreens(*window, context);
     ports::registerScreens(*window, context);
-    records::registerScreens(*window, context);
-    journal::registerJournalScreen(*window, context, eventJournal);
+    records::CallRecordTools recordTools;
+    recordTools.room = roomQueries.get();
+    records::registerScreens(*window, context, recordTools);
+    journal::registerJournalScreen(*window, context, eventJournal, roomQueries.get());
     monitor::registerLineMonitorScreen(*window, context, lineRecorder);
 
     window->start(app.primaryScreen()->geometry().size());
@@ -248,6 +295,12 @@ int runConsole(int argc, char** argv, const startup::CommandLine& line,
     eventJournal.record(exitEvent);
     // The screens hold the context; they go before it does.
     window.reset();
+    // The exit event and the last records go to the room if the server takes them now; whatever
+    // it does not stays in the outbox for the next start.
+    if (room && room->status() == central::ServerStatus::Ok) {
+        eventJournal.flush();
+        room->syncNow();
+    }
     return code;
 }
 

@@ -28,6 +28,7 @@ const FontSpec kScreenFont{shell::kSongTi, 10.5};
 const FontSpec kButtonFont{shell::kSongTi, 12};
 
 constexpr int kFilterTop = 1200;
+constexpr int kScopeTop = 600;
 constexpr int kFilterHeight = 375;
 
 void nameControl(QWidget* widget, const QString& name, const QString& accessible) {
@@ -56,7 +57,8 @@ std::pair<QDateTime, QDateTime> rangeBounds(TimeRange range, const QDateTime& no
 }
 
 JournalScreen::JournalScreen(shell::ConsoleContext& context, Journal& journal,
-                             SavePathChooser choosePath, QWidget* parent)
+                             SavePathChooser choosePath, QWidget* parent,
+                             central::RoomQueries* room)
     : QWidget(parent),
       context_(context),
       journal_(journal),
@@ -64,7 +66,8 @@ JournalScreen::JournalScreen(shell::ConsoleContext& context, Journal& journal,
                              : SavePathChooser([this](QWidget* parent, const QString& suggested) {
                                    return context_.fileDialogs.saveFileName(
                                        parent, QStringLiteral("导出事件记录"), suggested);
-                               })) {
+                               })),
+      room_(room) {
     const shell::Scale scale = context.scale();
     shell::setUpScreen(this, shell::Screen::Journal, QStringLiteral("事件记录"), scale, kScreenFont,
                        kScreenBack);
@@ -74,6 +77,7 @@ JournalScreen::JournalScreen(shell::ConsoleContext& context, Journal& journal,
     buildFilters();
     buildTable();
     buildBottom();
+    if (room_) buildScope();
     connect(&journal_, &Journal::recorded, this, &JournalScreen::follow);
     refresh();
 }
@@ -134,6 +138,48 @@ void JournalScreen::buildFilters() {
     connect(search, &QPushButton::clicked, this, [this] { refresh(); });
 }
 
+// Above the filters, left of the title: which consoles' events, and which console.
+void JournalScreen::buildScope() {
+    const shell::Scale scale = context_.scale();
+    const Look label{kScreenBack, kWhite, false, Qt::AlignRight | Qt::AlignVCenter};
+    shell::addLabel(this, QStringLiteral("LabelScope"), QStringLiteral("范围"),
+                    {360, kScopeTop, 600, kFilterHeight}, scale, kScreenFont, label);
+    scope_ = shell::addCombo(this, QStringLiteral("ComboScope"),
+                             {1020, kScopeTop, 1800, kFilterHeight}, scale, kScreenFont);
+    scope_->addItems({QStringLiteral("本台"), QStringLiteral("全部调度台")});
+    scope_->setAccessibleName(QStringLiteral("范围"));
+    shell::addLabel(this, QStringLiteral("LabelConsole"), QStringLiteral("调度台"),
+                    {2940, kScopeTop, 900, kFilterHeight}, scale, kScreenFont, label);
+    console_ = shell::addTextBox(this, QStringLiteral("TextConsole"),
+                                 {3900, kScopeTop, 1800, kFilterHeight}, scale, kScreenFont);
+    console_->setAccessibleName(QStringLiteral("调度台"));
+    console_->setEnabled(false);
+    // Tab order follows the screen: the scope comes before the time range.
+    setTabOrder(scope_, console_);
+    setTabOrder(console_, range_);
+    connect(scope_, &QComboBox::currentIndexChanged, this, [this] {
+        console_->setEnabled(roomScope());
+        export_->setEnabled(!roomScope());
+        setConsoleColumn(roomScope());
+        refresh();
+    });
+    connect(console_, &QLineEdit::returnPressed, this, [this] { refresh(); });
+}
+
+bool JournalScreen::roomScope() const { return scope_ && scope_->currentIndex() == 1; }
+
+void JournalScreen::setConsoleColumn(bool shown) {
+    table_->setRowCount(0);
+    table_->setColumnCount(shown ? 5 : 4);
+    QStringList headers{QStringLiteral("时间"), QStringLiteral("类型"), QStringLiteral("端口"),
+                        QStringLiteral("内容")};
+    if (shown) headers.prepend(QStringLiteral("调度台"));
+    table_->setHorizontalHeaderLabels(headers);
+    const int width = table_->width();
+    const QVector<int> widths = shown ? QVector<int>{12, 16, 10, 14} : QVector<int>{18, 12, 16};
+    for (int c = 0; c < widths.size(); ++c) table_->setColumnWidth(c, width * widths[c] / 100);
+}
+
 void JournalScreen::buildTable() {
     table_ = new QTableWidget(0, 4, this);
     nameControl(table_, QStringLiteral("GridEvents"), QStringLiteral("事件列表"));
@@ -164,6 +210,7 @@ void JournalScreen::buildBottom() {
     auto* exportButton =
         shell::addButton(this, QStringLiteral("CommandExport"), QStringLiteral("导出"),
                          {9600, 9130, 1386, 596}, scale, kButtonFont, kButtonBack);
+    export_ = exportButton;
     auto* back =
         shell::addButton(this, QStringLiteral("CommandBack"), QStringLiteral("返回系统管理"),
                          {11629, 9130, 2200, 596}, scale, kButtonFont, kButtonBack);
@@ -190,6 +237,21 @@ void JournalScreen::refresh() {
     const int generation = ++generation_;
     const QPointer<JournalScreen> self(this);
     showStatus(QStringLiteral("查询中…"));
+    if (roomScope()) {
+        const JournalFilter f = filter();
+        central::RoomEventFilter room;
+        room.from = f.from;
+        room.to = f.to;
+        room.kind = f.kind ? static_cast<int>(*f.kind) : 0;
+        room.text = f.text;
+        room.console = console_->text().trimmed();
+        room.limit = f.limit;
+        room_->events(room, [self, generation](const QVector<central::RoomEvent>& rows, bool ok) {
+            if (!self || generation != self->generation_) return;
+            self->fillRoom(rows, ok);
+        });
+        return;
+    }
     journal_.query(filter(), [self, generation](const QVector<JournalEvent>& rows, bool ok) {
         // An answer overtaken by a later query is dropped.
         if (!self || generation != self->generation_) return;
@@ -208,6 +270,23 @@ void JournalScreen::fill(const QVector<JournalEvent>& rows, bool ok) {
     emit refreshed();
 }
 
+void JournalScreen::fillRoom(const QVector<central::RoomEvent>& rows, bool ok) {
+    table_->setUpdatesEnabled(false);
+    table_->setRowCount(0);
+    table_->setRowCount(static_cast<int>(rows.size()));
+    for (int i = 0; i < rows.size(); ++i) {
+        const JournalEvent& e = rows[i].event;
+        const QStringList cells = {rows[i].console, journalTimeText(e.time), eventKindText(e.kind),
+                                   journalPortText(e), e.detail};
+        for (int c = 0; c < cells.size(); ++c)
+            table_->setItem(i, c, new QTableWidgetItem(cells[c]));
+    }
+    table_->setUpdatesEnabled(true);
+    showStatus(ok ? QStringLiteral("全部调度台共 %1 条").arg(rows.size())
+                  : QStringLiteral("中心数据库未连接，无法显示全部调度台"));
+    emit refreshed();
+}
+
 void JournalScreen::insertRow(int at, const JournalEvent& e) {
     const QStringList cells = {journalTimeText(e.time), eventKindText(e.kind), journalPortText(e),
                                e.detail};
@@ -215,7 +294,8 @@ void JournalScreen::insertRow(int at, const JournalEvent& e) {
 }
 
 void JournalScreen::follow(const JournalEvent& event) {
-    if (!matchesFilter(filter(), event)) return;
+    // The room's view is a query of the server; it follows on the next 查询.
+    if (roomScope() || !matchesFilter(filter(), event)) return;
     table_->insertRow(0);
     insertRow(0, event);
     if (table_->rowCount() > kShownRows) table_->setRowCount(kShownRows);
@@ -261,9 +341,10 @@ void JournalScreen::exportShown() {
 void JournalScreen::showStatus(const QString& text) { shell::setCaption(status_, text); }
 
 void registerJournalScreen(shell::ScreenRegistry& registry, shell::ConsoleContext& context,
-                           Journal& journal) {
-    registry.registerScreen(shell::Screen::Journal,
-                            [&context, &journal] { return new JournalScreen(context, journal); });
+                           Journal& journal, central::RoomQueries* room) {
+    registry.registerScreen(shell::Screen::Journal, [&context, &journal, room] {
+        return new JournalScreen(context, journal, {}, nullptr, room);
+    });
 }
 
 }  // namespace journal

@@ -1,10 +1,12 @@
 // "事件记录", the journal screen: events filtered by time, kind and port or name, newest first,
-// following new events live, with CSV export.
+// following new events live, with CSV export. In a room ([central] set) the events of every
+// console can be shown instead, with the console as a column and a filter.
 #pragma once
 
 #include <QWidget>
 #include <functional>
 
+#include "central/room_queries.h"
 #include "journal.h"
 #include "shell/console_context.h"
 
@@ -12,6 +14,7 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QTableWidget;
 
 namespace journal {
@@ -30,11 +33,14 @@ class JournalScreen final : public QWidget {
   public:
     static constexpr int kShownRows = 10000;
 
+    // room: the room's shared store, for the scope "全部调度台"; null outside a room.
     JournalScreen(shell::ConsoleContext& context, Journal& journal, SavePathChooser choosePath = {},
-                  QWidget* parent = nullptr);
+                  QWidget* parent = nullptr, central::RoomQueries* room = nullptr);
 
     // The filter the controls describe, as of now.
     JournalFilter filter() const;
+    // Whether the table shows every console of the room rather than this one.
+    bool roomScope() const;
     // Runs the query again; the table fills when the answer comes.
     void refresh();
     void exportShown();
@@ -48,7 +54,10 @@ class JournalScreen final : public QWidget {
     void buildFilters();
     void buildTable();
     void buildBottom();
+    void buildScope();
     void fill(const QVector<JournalEvent>& rows, bool ok);
+    void fillRoom(const QVector<central::RoomEvent>& rows, bool ok);
+    void setConsoleColumn(bool shown);
     void insertRow(int at, const JournalEvent& event);
     void follow(const JournalEvent& event);
     void showStatus(const QString& text);
@@ -61,6 +70,10 @@ class JournalScreen final : public QWidget {
     QDateEdit* to_ = nullptr;
     QComboBox* kind_ = nullptr;
     QLineEdit* port_ = nullptr;
+    central::RoomQueries* room_ = nullptr;
+    QComboBox* scope_ = nullptr;
+    QLineEdit* console_ = nullptr;
+    QPushButton* export_ = nullptr;
     QTableWidget* table_ = nullptr;
     QComboBox* encoding_ = nullptr;
     QLabel* status_ = nullptr;
@@ -69,6 +82,6 @@ class JournalScreen final : public QWidget {
 
 // Registers the journal screen with the main window.
 void registerJournalScreen(shell::ScreenRegistry& registry, shell::ConsoleContext& context,
-                           Journal& journal);
+                           Journal& journal, central::RoomQueries* room = nullptr);
 
 }  // namespace journal

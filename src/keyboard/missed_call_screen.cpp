@@ -111,8 +111,11 @@ void MissedCallScreen::refresh() {
         }
         const missed_calls::MissedCall& call = calls[index];
         QString text = call.alarm ? kAlarmMark + call.text : call.text;
+        const QString handledTime = call.handledAt.toString(QStringLiteral("hh:mm"));
         if (call.handled())
-            text += kHandledSuffix.arg(call.handledAt.toString(QStringLiteral("hh:mm")));
+            text += call.handledBy.isEmpty()
+                        ? kHandledSuffix.arg(handledTime)
+                        : kHandledElsewhereSuffix.arg(call.handledBy, handledTime);
         shell::setCaption(label, text);
         label->setToolTip(text);
         const bool chosen = index == selected_;

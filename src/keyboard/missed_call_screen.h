@@ -19,6 +19,8 @@ class MissedCallScreen final : public QWidget {
   public:
     // Text of an entry that has been called back: greyed, with the time it was.
     static inline const QString kHandledSuffix = QStringLiteral("  已回%1");
+    // Returned from another console of the room.
+    static inline const QString kHandledElsewhereSuffix = QStringLiteral("  已由%1回呼%2");
     static inline const QString kOlderText = QStringLiteral("↑更早%1条");
     static inline const QString kNewerText = QStringLiteral("↓更新%1条");
     static inline const QString kLinkDownText = QStringLiteral("通信中断，未回呼");

@@ -20,6 +20,7 @@ const QString kMissedKey = QStringLiteral("missed");
 const QString kHandledKey = QStringLiteral("handled");
 // Written only for alarm calls; files without it read as ordinary calls.
 const QString kAlarmKey = QStringLiteral("alarm");
+const QString kHandledByKey = QStringLiteral("handledBy");
 constexpr int kPortLimit = 512;
 // No line the console writes comes near this; a longer one is counted, never held.
 constexpr qsizetype kLongestLine = 64 * 1024;
@@ -108,6 +109,7 @@ QByteArray MissedCallBook::encode(const MissedCall& call) {
                        {kMissedKey, call.missedAt.toString(Qt::ISODate)}};
     if (call.handled()) object.insert(kHandledKey, call.handledAt.toString(Qt::ISODate));
     if (call.alarm) object.insert(kAlarmKey, true);
+    if (!call.handledBy.isEmpty()) object.insert(kHandledByKey, call.handledBy);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -125,6 +127,7 @@ MissedCall MissedCallBook::decode(const QByteArray& line) {
     call.missedAt = QDateTime::fromString(object.value(kMissedKey).toString(), Qt::ISODate);
     call.handledAt = QDateTime::fromString(object.value(kHandledKey).toString(), Qt::ISODate);
     call.alarm = object.value(kAlarmKey).toBool(false);
+    call.handledBy = object.value(kHandledByKey).toString();
     return call;
 }
 
@@ -193,6 +196,7 @@ bool MissedCallBook::add(int port, const QString& text, const QDateTime& at, boo
     entries_.push_back({text, port, at, {}, alarm});
     if (entries_.size() > kKeptEntries) entries_.remove(0, entries_.size() - kKeptEntries);
     changed();
+    if (addedListener_) addedListener_(entries_.back());
     // A new call is one line appended, without waiting for the disk; the file is rewritten only to
     // mark a call back or to drop the oldest lines once it holds twice what is kept.
     if (needsRewrite_ || linesInFile_ >= 2 * kKeptEntries) return save();
@@ -220,7 +224,24 @@ bool MissedCallBook::markHandled(int index, const QDateTime& at) {
     entries_[index].handledAt = at;
     changed();
     save();
+    if (handledListener_) handledListener_(entries_[index]);
     return true;
+}
+
+int MissedCallBook::markReturnedElsewhere(int port, const QDateTime& missedAt, const QDateTime& at,
+                                          const QString& by, int windowSeconds) {
+    int marked = 0;
+    for (MissedCall& call : entries_) {
+        if (call.handled() || call.port != port || port < 0 || !call.missedAt.isValid()) continue;
+        if (qAbs(call.missedAt.secsTo(missedAt)) > windowSeconds) continue;
+        call.handledAt = at;
+        call.handledBy = by;
+        ++marked;
+    }
+    if (marked == 0) return 0;
+    changed();
+    save();
+    return marked;
 }
 
 void MissedCallBook::changed() {

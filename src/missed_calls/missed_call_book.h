@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVector>
+#include <functional>
 
 namespace missed_calls {
 
@@ -18,6 +19,8 @@ struct MissedCall {
     QDateTime handledAt;
     // An alarm call that rang out: the list marks it.
     bool alarm = false;
+    // The other console of the room that returned it ("2号台"); empty when this one did.
+    QString handledBy;
 
     bool handled() const { return handledAt.isValid(); }
     bool operator==(const MissedCall&) const = default;
@@ -51,6 +54,17 @@ class MissedCallBook {
     // Marks entry `index` (0 = oldest) as called back at `at` and rewrites the file; false when
     // out of range or already handled.
     bool markHandled(int index, const QDateTime& at);
+    // Marks every open entry of the port missed within windowSeconds of missedAt as returned by
+    // another console of the room; the number marked.
+    int markReturnedElsewhere(int port, const QDateTime& missedAt, const QDateTime& at,
+                              const QString& by, int windowSeconds);
+    // Called after an entry is added or marked returned here, so that the room hears of it.
+    void setAddedListener(std::function<void(const MissedCall&)> listener) {
+        addedListener_ = std::move(listener);
+    }
+    void setHandledListener(std::function<void(const MissedCall&)> listener) {
+        handledListener_ = std::move(listener);
+    }
 
     const QVector<MissedCall>& entries() const { return entries_; }
     int unhandledCount() const { return unhandled_; }
@@ -86,6 +100,8 @@ class MissedCallBook {
     int linesInFile_ = 0;
     bool olderDropped_ = false;
     bool lastWriteFailed_ = false;
+    std::function<void(const MissedCall&)> addedListener_;
+    std::function<void(const MissedCall&)> handledListener_;
 };
 
 // The status-bar text for what the load found; empty when there is nothing to say.

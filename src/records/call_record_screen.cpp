@@ -156,7 +156,7 @@ void CallRecordScreen::openStatistics() {
     if (!statistics_) {
         statistics_ =
             new stats::StatsScreen(context_.callRecords.path(), context_.clock.now().date(),
-                                   context_.scale(), tools_.saveFile, this);
+                                   context_.scale(), tools_.saveFile, this, tools_.room);
         statistics_->setAttribute(Qt::WA_DeleteOnClose);
     }
     statistics_->show();

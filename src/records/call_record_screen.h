@@ -17,6 +17,10 @@
 class QGroupBox;
 class QPlainTextEdit;
 
+namespace central {
+class RoomQueries;
+}
+
 namespace records {
 
 using PrinterFactory = std::function<std::unique_ptr<platform::PrintTarget>()>;
@@ -30,6 +34,8 @@ struct CallRecordTools {
     std::shared_ptr<RecordPrompter> prompter;
     std::shared_ptr<DeletionFileOps> fileOps;
     SaveFileChooser saveFile;
+    // The room's shared store, for the statistics of every console; null outside a room.
+    central::RoomQueries* room = nullptr;
 };
 
 class CallRecordScreen final : public QWidget {

@@ -13,6 +13,7 @@
 #include <QHorizontalBarSeries>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QValueAxis>
@@ -121,10 +122,11 @@ void setBars(QChartView* view, const QString& title, const QStringList& labels,
 }  // namespace
 
 StatsScreen::StatsScreen(QString huadanPath, QDate today, const shell::Scale& scale,
-                         SaveFileChooser chooser, QWidget* parent)
+                         SaveFileChooser chooser, QWidget* parent, central::RoomQueries* room)
     : QWidget(parent, Qt::Window),
       huadanPath_(std::move(huadanPath)),
-      chooser_(std::move(chooser)) {
+      chooser_(std::move(chooser)),
+      room_(room) {
     if (!chooser_)
         chooser_ = [this](const QString& title, const QString& suggested) {
             return fileDialogs_.saveFileName(this, title, suggested);
@@ -209,6 +211,16 @@ void StatsScreen::build(const shell::Scale& scale) {
     grid->addWidget(perHour_, 0, 1);
     grid->addWidget(topCount_, 1, 0);
     grid->addWidget(topTalk_, 1, 1);
+    if (room_) {
+        // Left of the title: this console's records, or the room's.
+        shell::addLabel(this, QStringLiteral("LabelScope"), QStringLiteral("范围"),
+                        {300, 140, 1000, 360}, scale, kScreenFont, kWhiteText);
+        scope_ = shell::addCombo(this, QStringLiteral("ComboScope"), {1300, 120, 1800, 400}, scale,
+                                 kScreenFont);
+        scope_->addItems({QStringLiteral("本台"), QStringLiteral("全部调度台")});
+        scope_->setAccessibleName(QStringLiteral("范围"));
+        setTabOrder(scope_, kind_);
+    }
     connect(kind_, &QComboBox::currentIndexChanged, this, &StatsScreen::periodKindChanged);
     connect(calling_, &QLineEdit::returnPressed, this, &StatsScreen::run);
     setTabOrder(kind_, from_);
@@ -237,6 +249,10 @@ QString StatsScreen::messageText() const { return message_->text(); }
 
 void StatsScreen::run() {
     const StatsQuery query = currentQuery();
+    if (scope_ && scope_->currentIndex() == 1) {
+        runRoom(query);
+        return;
+    }
     const QString path = huadanPath_;
     shell::setCaption(message_, QStringLiteral("正在统计……"));
     jobs::runJob<std::optional<CallStats>>(
@@ -256,6 +272,39 @@ void StatsScreen::run() {
             } else {
                 showStats(*result);
             }
+            emit finished();
+        });
+}
+
+// The room's calls come from the server, each call once; the figures are the same as for this
+// console's file, and the message line gives the calls of each console.
+void StatsScreen::runRoom(const StatsQuery& query) {
+    shell::setCaption(message_, QStringLiteral("正在统计全部调度台……"));
+    room_->callRecords(
+        query.period.from, query.period.to,
+        [this, query](const QVector<central::RoomCallRecord>& rows, bool ok) {
+            if (!ok) {
+                shell::setCaption(message_, QStringLiteral("中心数据库未连接，没有统计"));
+                emit finished();
+                return;
+            }
+            QVector<records::NumberedRecord> numbered;
+            numbered.reserve(rows.size());
+            QMap<int, int> perConsole;
+            for (qsizetype i = 0; i < rows.size(); ++i) {
+                numbered.push_back({i + 1, rows[i].record});
+                if (query.calling.isEmpty() || rows[i].record.calling == query.calling)
+                    ++perConsole[rows[i].keyboard];
+            }
+            const CallStats figures = computeStats(numbered, query);
+            showStats(figures);
+            QStringList consoles;
+            for (auto it = perConsole.cbegin(); it != perConsole.cend(); ++it)
+                consoles << QStringLiteral("%1号台 %2 次").arg(it.key()).arg(it.value());
+            shell::setCaption(message_,
+                              QStringLiteral("全部调度台（同一通话只计一次）：") +
+                                  (consoles.isEmpty() ? QStringLiteral("无通话")
+                                                      : consoles.join(QStringLiteral("　"))));
             emit finished();
         });
 }

@@ -1,11 +1,13 @@
 // 话务统计: the traffic figures of the call records as charts, chosen by period and calling
-// number, computed on a worker thread, saved as a PNG picture and a CSV file.
+// number, computed on a worker thread, saved as a PNG picture and a CSV file. In a room ([central]
+// set) the figures can cover every console, each call once, with the calls of each console.
 #pragma once
 
 #include <QWidget>
 #include <functional>
 
 #include "call_stats.h"
+#include "central/room_queries.h"
 #include "shell/design.h"
 #include "shell/file_dialogs.h"
 
@@ -27,7 +29,8 @@ class StatsScreen final : public QWidget {
     // huadanPath: the call record file, read afresh on each run. An unset chooser asks with the
     // system's file dialog.
     StatsScreen(QString huadanPath, QDate today, const shell::Scale& scale,
-                SaveFileChooser chooser = {}, QWidget* parent = nullptr);
+                SaveFileChooser chooser = {}, QWidget* parent = nullptr,
+                central::RoomQueries* room = nullptr);
 
     void setQuery(PeriodKind kind, QDate from, QDate to, const QString& calling);
     // Starts the computation; finished() is emitted when the charts show its result.
@@ -45,11 +48,14 @@ class StatsScreen final : public QWidget {
     void saveCharts();
     void saveFigures();
     void periodKindChanged();
+    void runRoom(const StatsQuery& query);
 
     QString huadanPath_;
     SaveFileChooser chooser_;
     // Used when no chooser was given.
     shell::FileDialogs fileDialogs_;
+    central::RoomQueries* room_ = nullptr;
+    QComboBox* scope_ = nullptr;
     CallStats shown_;
     bool haveFigures_ = false;
     QComboBox* kind_ = nullptr;

@@ -67,8 +67,11 @@ TEST_F(MissedCallBookTest, EntriesAndHandledMarksSurviveALoad) {
     MissedCallBook again(dir.path());
     EXPECT_EQ(again.load(kMorning), LoadResult::Read);
     ASSERT_EQ(again.entries().size(), 3);
-    EXPECT_EQ(again.entries()[1], (MissedCall{QStringLiteral(" 01/01 09:06   8012 锅炉房"), 12,
-                                              kMorning.addSecs(60), kMorning.addSecs(600)}));
+    EXPECT_EQ(again.entries()[1], (MissedCall{QStringLiteral(" 01/01 09:06   8012 锅炉房"),
+                                              12,
+                                              kMorning.addSecs(60),
+                                              kMorning.addSecs(600),
+                                              {}}));
     EXPECT_EQ(again.entries()[2].port, 479);
     EXPECT_FALSE(again.entries()[2].handled());
     EXPECT_EQ(again.unhandledCount(), 2);
@@ -76,7 +79,7 @@ TEST_F(MissedCallBookTest, EntriesAndHandledMarksSurviveALoad) {
 }
 
 TEST_F(MissedCallBookTest, DamagedFileIsReadAsFarAsItGoesAndKeptAsideBeforeARewrite) {
-    MissedCall good{QStringLiteral(" 01/01 09:05   8003"), 3, kMorning, {}};
+    MissedCall good{QStringLiteral(" 01/01 09:05   8003"), 3, kMorning, {}, {}};
     const QByteArray damaged = MissedCallBook::encode(good) + "\n" +   //
                                "garbage \xff\xfe not json\n" +         //
                                "{\"port\":4}\n" +                      // no text

@@ -45,6 +45,7 @@ class SwitchSimProcess {
             return false;
         }
         const QString first = QString::fromUtf8(lines_.first());
+        if (first.startsWith(kRoomSide)) return takeRoomSides(deadlineMs);
         if (!first.startsWith(kConsoleSide)) {
             failure_ = first;
             return false;
@@ -53,6 +54,8 @@ class SwitchSimProcess {
         taken_ = 1;
         return true;
     }
+    // In a room (--consoles N), the console side of keyboard 1..N; empty for any other.
+    QString consoleSideOf(int keyboard) const { return roomSides_.value(keyboard); }
     // The serial device the console opens to reach the simulator.
     const QString& consoleSide() const { return consoleSide_; }
     std::string failure() const { return failure_.toStdString(); }
@@ -119,6 +122,23 @@ class SwitchSimProcess {
 
   private:
     inline static const QString kConsoleSide = QStringLiteral("console-side: ");
+    inline static const QString kRoomSide = QStringLiteral("console-side@");
+
+    // "console-side@K: PATH" lines, one per console, before anything else.
+    bool takeRoomSides(int deadlineMs) {
+        waitUntil([this] { return lines_.size() >= 2; }, deadlineMs);
+        qsizetype i = 0;
+        for (; i < lines_.size(); ++i) {
+            const QString line = QString::fromUtf8(lines_[i]);
+            if (!line.startsWith(kRoomSide)) break;
+            const qsizetype colon = line.indexOf(QStringLiteral(": "));
+            roomSides_.insert(line.mid(kRoomSide.size(), colon - kRoomSide.size()).toInt(),
+                              line.mid(colon + 2));
+        }
+        taken_ = i;
+        consoleSide_ = roomSides_.value(1);
+        return !roomSides_.isEmpty();
+    }
 
     void take(const QByteArray& bytes) {
         pending_ += bytes;
@@ -137,6 +157,7 @@ class SwitchSimProcess {
     QHash<QByteArray, int> counts_;
     qsizetype taken_ = 0;  // lines already looked at by waitForLine() or command()
     QString consoleSide_;
+    QHash<int, QString> roomSides_;
     QString failure_;
 };
 

@@ -2,12 +2,16 @@
 // learned without one.
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include "line_end.h"
+#include "room.h"
 #include "script.h"
 #include "simulator.h"
 
@@ -18,6 +22,11 @@ QString helpText() {
         "Plays the switch on a pseudo-terminal. The first line of output names the console's "
         "side:\n"
         "  console-side: /dev/pts/N\n"
+        "With --consoles N (2..8) one pseudo-terminal per keyboard 1..N, one line each:\n"
+        "  console-side@1: /dev/pts/N\n"
+        "and the log's rx, junk, broken, tx and note lines carry the keyboard: 'rx@2 HEX'.\n"
+        "Port states, heartbeats, resets and call starts go to every console; call displays and\n"
+        "keyboard status to the console of their keyboard; answers to the console that asked.\n"
         "Logged lines: 'rx HEX' per frame received, 'junk HEX' for bytes outside any frame, "
         "'broken HEX'\n"
         "for a frame cut short by the next start byte, 'tx HEX' per frame sent (--verbose).\n"
@@ -41,10 +50,14 @@ QString helpText() {
         "  reset                     reset notice (0xF1)\n"
         "  test PORT RESULT          test result (0xF5)\n"
         "  scenario NAME [ARGS]      run a scenario (below)\n"
+        "  COMMAND@K ...             status, duty, call-number, call-name and scenario names\n"
+        "                            take @K to play to keyboard K: 'scenario missed-call@2 3 "
+        "8012'\n"
         "  sleep MS                  pause the command queue\n"
         "  quit                      leave once everything queued before has gone out\n"
         "\n"
-        "Scenarios (--scenario NAME, or 'NAME:ARG:ARG', repeatable, run in order after start):\n"
+        "Scenarios (--scenario NAME, or 'NAME:ARG:ARG', 'NAME@K:ARG' for keyboard K, repeatable,\n"
+        "run in order after start):\n"
         "  incoming-number [PORT [DIGITS]]       status, number display, state 4 (ringing)\n"
         "  incoming-name [PORT [TEXT]]           status, name display, state 4\n"
         "  alarm-call [PORT [DIGITS]]            status, number display, state 8 (alarm)\n"
@@ -99,11 +112,20 @@ int main(int argc, char** argv) {
     const QCommandLineOption odd(
         QStringLiteral("odd-categories"),
         QStringLiteral("Report some categories outside the editors' lists."));
+    const QCommandLineOption consoles(
+        QStringLiteral("consoles"),
+        QStringLiteral("A room: one pseudo-terminal per console, keyboards 1..N (1..8)."),
+        QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption linkDir(
+        QStringLiteral("link-dir"),
+        QStringLiteral("Also make DIR/keyboardK a symbolic link to console K's side (replaces "
+                       "earlier links, never a file)."),
+        QStringLiteral("DIR"));
     const QCommandLineOption exitOnEof(
         QStringLiteral("exit-on-eof"),
         QStringLiteral("Quit when stdin closes (after queued commands); otherwise keep running."));
-    parser.addOptions(
-        {device, link, heartbeat, fast, baud, verbose, scenario, keyboard, odd, exitOnEof});
+    parser.addOptions({device, link, heartbeat, fast, baud, verbose, scenario, keyboard, odd,
+                       consoles, linkDir, exitOnEof});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -130,32 +152,76 @@ int main(int argc, char** argv) {
     options.exitOnEof = parser.isSet(exitOnEof);
     options.model.oddCategories = parser.isSet(odd);
 
-    switchsim::LineEnd line(options.line);
+    const int consoleCount = parser.value(consoles).toInt(&ok);
+    if (!ok || consoleCount < 1 || consoleCount > switchsim::kMaxConsoles)
+        return fail(QStringLiteral("--consoles wants 1..8"));
+    const bool room = consoleCount > 1;
+    if (room && options.keyboard > consoleCount)
+        return fail(QStringLiteral("--keyboard wants 1..%1 in a room of %1").arg(consoleCount));
     const bool useDevice = parser.isSet(device);
-    const QString openError = useDevice ? line.openDevice(parser.value(device)) : line.openPty();
-    if (!openError.isEmpty()) return fail(openError);
+    if (room && (useDevice || parser.isSet(link)))
+        return fail(
+            QStringLiteral("--consoles makes its own lines: use --link-dir, not --device "
+                           "or --link"));
 
-    QString linkPath;
-    if (parser.isSet(link)) {
-        linkPath = parser.value(link);
-        const QFileInfo existing(linkPath);
-        if (existing.exists() && !existing.isSymLink())
-            return fail(QStringLiteral("%1 exists and is not a link").arg(linkPath));
-        if (existing.isSymLink()) QFile::remove(linkPath);
-        if (!QFile::link(line.consolePath(), linkPath))
-            return fail(QStringLiteral("cannot make the link %1").arg(linkPath));
+    std::vector<std::unique_ptr<switchsim::LineEnd>> lines;
+    for (int i = 0; i < consoleCount; ++i) {
+        lines.push_back(std::make_unique<switchsim::LineEnd>(options.line));
+        const QString openError =
+            useDevice ? lines.back()->openDevice(parser.value(device)) : lines.back()->openPty();
+        if (!openError.isEmpty()) return fail(openError);
     }
 
-    out << (useDevice ? "device: " : "console-side: ") << line.consolePath() << '\n';
+    // Links to the console sides: (link path, console side).
+    QList<QPair<QString, QString>> links;
+    if (parser.isSet(link)) links.append({parser.value(link), lines.front()->consolePath()});
+    if (parser.isSet(linkDir)) {
+        const QDir dir(parser.value(linkDir));
+        if (!dir.exists()) return fail(QStringLiteral("no directory %1").arg(dir.path()));
+        for (int i = 0; i < consoleCount; ++i) {
+            const int keyboardNo = room ? i + 1 : options.keyboard;
+            links.append({dir.filePath(QStringLiteral("keyboard%1").arg(keyboardNo)),
+                          lines[i]->consolePath()});
+        }
+    }
+    QStringList made;
+    auto removeLinks = [&made] {
+        for (const QString& path : made) QFile::remove(path);
+    };
+    for (const auto& [linkPath, target] : links) {
+        const QFileInfo existing(linkPath);
+        if (existing.exists() && !existing.isSymLink()) {
+            removeLinks();
+            return fail(QStringLiteral("%1 exists and is not a link").arg(linkPath));
+        }
+        if (existing.isSymLink()) QFile::remove(linkPath);
+        if (!QFile::link(target, linkPath)) {
+            removeLinks();
+            return fail(QStringLiteral("cannot make the link %1").arg(linkPath));
+        }
+        made << linkPath;
+    }
+
+    if (room) {
+        for (int i = 0; i < consoleCount; ++i)
+            out << "console-side@" << i + 1 << ": " << lines[i]->consolePath() << '\n';
+    } else {
+        out << (useDevice ? "device: " : "console-side: ") << lines.front()->consolePath() << '\n';
+    }
     out.flush();
 
-    switchsim::Simulator sim(line, options, out);
+    std::vector<switchsim::LineEnd*> lineEnds;
+    for (const auto& l : lines) lineEnds.push_back(l.get());
+    switchsim::Simulator sim(lineEnds, options, out);
     for (const QString& request : parser.values(scenario))
-        if (!sim.queueScenario(request)) return fail(QStringLiteral("bad scenario: ") + request);
+        if (!sim.queueScenario(request)) {
+            removeLinks();
+            return fail(QStringLiteral("bad scenario: ") + request);
+        }
     QObject::connect(&sim, &switchsim::Simulator::finished, &app, &QCoreApplication::quit);
     sim.readCommandsFrom(fileno(stdin));
     sim.start();
     const int rc = app.exec();
-    if (!linkPath.isEmpty()) QFile::remove(linkPath);
+    removeLinks();
     return rc;
 }

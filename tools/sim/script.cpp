@@ -1,6 +1,7 @@
 #include "script.h"
 
 #include "link/protocol.h"
+#include "room.h"
 
 namespace switchsim {
 
@@ -232,7 +233,9 @@ QStringList scenarioNames() {
             QStringLiteral("flood"),           QStringLiteral("demo")};
 }
 
-ParseResult scenarioSteps(const QString& name, const QStringList& list, const ScriptContext& c) {
+namespace {
+
+ParseResult playScenario(const QString& name, const QStringList& list, const ScriptContext& c) {
     Args a(list);
     if (name == QStringLiteral("incoming-number") || name == QStringLiteral("alarm-call")) {
         const int port = a.port(0, kDefaultCallPort);
@@ -285,9 +288,7 @@ ParseResult scenarioSteps(const QString& name, const QStringList& list, const Sc
     return QStringLiteral("no scenario %1 (known: %2)").arg(name, scenarioNames().join(u' '));
 }
 
-ParseResult parseCommand(const QString& line, const ScriptContext& c) {
-    const QStringList w = line.split(u' ', Qt::SkipEmptyParts);
-    if (w.isEmpty()) return Steps{};
+ParseResult commandSteps(const QStringList& w, const ScriptContext& c) {
     const QString& verb = w[0];
     if (verb == QStringLiteral("send")) return sendHex(w);
     if (verb == QStringLiteral("state")) return stateCommand(w);
@@ -299,15 +300,50 @@ ParseResult parseCommand(const QString& line, const ScriptContext& c) {
     if (verb == QStringLiteral("reset") && w.size() == 1)
         return Steps{sendStep(resetNoticeFrame())};
     if (verb == QStringLiteral("test")) return testCommand(w);
-    if (verb == QStringLiteral("scenario") && w.size() >= 2)
-        return scenarioSteps(w[1], w.mid(2), c);
+    if (verb == QStringLiteral("scenario") && w.size() >= 2) return playScenario(w[1], w.mid(2), c);
     if (verb == QStringLiteral("sleep")) return sleepCommand(w);
     if (verb == QStringLiteral("quit") && w.size() == 1) {
         Step q;
         q.kind = Step::Kind::Quit;
         return Steps{q};
     }
-    return QStringLiteral("unknown command: ") + line.trimmed();
+    return QStringLiteral("unknown command: ") + w.join(u' ');
+}
+
+// Takes "@N" off the word at index and plays the command to keyboard N.
+ParseResult addressed(
+    QStringList words, qsizetype index, const ScriptContext& c,
+    const std::function<ParseResult(const QStringList&, const ScriptContext&)>& play) {
+    ScriptContext context = c;
+    if (index < words.size()) {
+        const auto split = splitKeyboard(words[index], c.consoles);
+        if (!split)
+            return QStringLiteral("no keyboard 1..%1 in this room: %2")
+                .arg(c.consoles)
+                .arg(words[index]);
+        if (split->keyboard != 0) context.keyboard = split->keyboard;
+        words[index] = split->word;
+    }
+    ParseResult result = play(words, context);
+    if (auto* steps = std::get_if<Steps>(&result))
+        for (Step& s : *steps) s.keyboard = context.keyboard;
+    return result;
+}
+
+}  // namespace
+
+ParseResult scenarioSteps(const QString& name, const QStringList& list, const ScriptContext& c) {
+    return addressed(QStringList{name} + list, 0, c,
+                     [](const QStringList& w, const ScriptContext& context) {
+                         return playScenario(w[0], w.mid(1), context);
+                     });
+}
+
+ParseResult parseCommand(const QString& line, const ScriptContext& c) {
+    const QStringList w = line.split(u' ', Qt::SkipEmptyParts);
+    if (w.isEmpty()) return Steps{};
+    const qsizetype addressIndex = w[0] == QStringLiteral("scenario") ? 1 : 0;
+    return addressed(w, addressIndex, c, commandSteps);
 }
 
 }  // namespace switchsim

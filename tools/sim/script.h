@@ -21,19 +21,23 @@ struct Step {
     std::function<QByteArray(SwitchModel&)> build;
     int ms = 0;    // Wait
     QString text;  // Print
+    // The keyboard the command was for: answers that name no keyboard go to its console.
+    int keyboard = 1;
 };
 
 using Steps = QVector<Step>;
 using ParseResult = std::variant<Steps, QString>;  // steps, or what is wrong with the line
 
 struct ScriptContext {
-    int keyboard = 1;
+    int keyboard = 1;  // of commands not addressed to one ("status@2")
+    int consoles = 1;
     int bytesPerSecond = 240;
 };
 
-// One command line as typed on stdin ("state 5 4", "scenario flood 3"); no trailing "ok".
+// One command line as typed on stdin ("state 5 4", "scenario flood 3", "status@2",
+// "scenario missed-call@2 3 8012"); no trailing "ok".
 ParseResult parseCommand(const QString& line, const ScriptContext& context);
-// A scenario by name with its arguments ("flood", {"3"}).
+// A scenario by name with its arguments ("flood", {"3"}); "missed-call@2" plays it to keyboard 2.
 ParseResult scenarioSteps(const QString& name, const QStringList& args,
                           const ScriptContext& context);
 QStringList scenarioNames();

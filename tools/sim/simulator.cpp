@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 #include <cerrno>
+#include <memory>
 
 namespace switchsim {
 
@@ -23,24 +24,38 @@ Step printStep(const QString& text) {
 
 }  // namespace
 
-Simulator::Simulator(LineEnd& line, const SimOptions& options, QTextStream& out, QObject* parent)
-    : QObject(parent), line_(line), options_(options), out_(out), model_(options.model) {
+Simulator::Simulator(std::vector<LineEnd*> lines, const SimOptions& options, QTextStream& out,
+                     QObject* parent)
+    : QObject(parent), options_(options), out_(out), model_(options.model) {
     scriptContext_.keyboard = options.keyboard;
+    scriptContext_.consoles = static_cast<int>(lines.size());
     scriptContext_.bytesPerSecond = options.line.baudRate / 10;
-    connect(&line_, &LineEnd::received, this, &Simulator::onReceived);
-    connect(&line_, &LineEnd::stalledBytesDropped, this, [this](int count) {
-        print(QStringLiteral("line not read: dropped %1 unread bytes").arg(count));
-    });
-    if (options_.verbose)
-        connect(&line_, &LineEnd::frameWritten, this,
-                [this](const QByteArray& f) { print(QStringLiteral("tx ") + hexLine(f)); });
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        auto console = std::make_unique<Console>();
+        console->line = lines[i];
+        console->keyboard = lines.size() == 1 ? options.keyboard : static_cast<int>(i) + 1;
+        console->idleFlush = std::make_unique<QTimer>();
+        Console* c = console.get();
+        connect(c->line, &LineEnd::received, this,
+                [this, c](const QByteArray& bytes) { onReceived(*c, bytes); });
+        connect(c->line, &LineEnd::stalledBytesDropped, this, [this, c](int count) {
+            print(tag(QStringLiteral("line not read"), *c) +
+                  QStringLiteral(": dropped %1 unread bytes").arg(count));
+        });
+        if (options_.verbose)
+            connect(c->line, &LineEnd::frameWritten, this, [this, c](const QByteArray& f) {
+                print(tag(QStringLiteral("tx"), *c) + u' ' + hexLine(f));
+            });
+        c->idleFlush->setSingleShot(true);
+        c->idleFlush->setInterval(kIdleFlushMs);
+        connect(c->idleFlush.get(), &QTimer::timeout, this, [this, c] {
+            for (const ReadPiece& p : c->reader.flushIdle()) handlePiece(*c, p);
+        });
+        consoles_.push_back(std::move(console));
+    }
     heartbeat_.setInterval(options_.heartbeatMs);
-    connect(&heartbeat_, &QTimer::timeout, this, [this] { sendFrame(heartbeatFrame()); });
-    idleFlush_.setSingleShot(true);
-    idleFlush_.setInterval(kIdleFlushMs);
-    connect(&idleFlush_, &QTimer::timeout, this, [this] {
-        for (const ReadPiece& p : reader_.flushIdle()) handlePiece(p);
-    });
+    connect(&heartbeat_, &QTimer::timeout, this,
+            [this] { sendFrame(heartbeatFrame(), kEveryConsole); });
     wait_.setSingleShot(true);
     connect(&wait_, &QTimer::timeout, this, [this] {
         waiting_ = false;
@@ -58,28 +73,53 @@ void Simulator::print(const QString& text) {
     out_.flush();
 }
 
-void Simulator::sendFrame(const QByteArray& frame) { line_.send(frame); }
-
-void Simulator::onReceived(const QByteArray& bytes) {
-    for (const ReadPiece& p : reader_.feed(bytes)) handlePiece(p);
-    if (reader_.hasPending()) idleFlush_.start();
+QString Simulator::tag(const QString& word, const Console& console) const {
+    if (consoles_.size() == 1) return word;
+    return word + u'@' + QString::number(console.keyboard);
 }
 
-void Simulator::handlePiece(const ReadPiece& piece) {
+void Simulator::sendFrame(const QByteArray& frame, int origin, std::function<void()> done) {
+    const int audience = consoles_.size() == 1 ? kEveryConsole : audienceOf(frame, origin);
+    std::vector<LineEnd*> targets;
+    for (const auto& c : consoles_)
+        if (audience == kEveryConsole || audience == c->keyboard) targets.push_back(c->line);
+    if (targets.empty()) {
+        // No console in the room has that keyboard: the frame goes nowhere, as on the switch.
+        if (done) QTimer::singleShot(0, this, std::move(done));
+        return;
+    }
+    if (!done) {
+        for (LineEnd* line : targets) line->send(frame);
+        return;
+    }
+    auto remaining = std::make_shared<std::size_t>(targets.size());
+    auto whenAllOut = [remaining, done = std::move(done)] {
+        if (--*remaining == 0) done();
+    };
+    for (LineEnd* line : targets) line->send(frame, whenAllOut);
+}
+
+void Simulator::onReceived(Console& console, const QByteArray& bytes) {
+    for (const ReadPiece& p : console.reader.feed(bytes)) handlePiece(console, p);
+    if (console.reader.hasPending()) console.idleFlush->start();
+}
+
+void Simulator::handlePiece(const Console& console, const ReadPiece& piece) {
     switch (piece.kind) {
         case ReadPiece::Kind::Junk:
-            print(QStringLiteral("junk ") + hexLine(piece.bytes));
+            print(tag(QStringLiteral("junk"), console) + u' ' + hexLine(piece.bytes));
             return;
         case ReadPiece::Kind::Broken:
-            print(QStringLiteral("broken ") + hexLine(piece.bytes));
+            print(tag(QStringLiteral("broken"), console) + u' ' + hexLine(piece.bytes));
             return;
         case ReadPiece::Kind::Frame:
             break;
     }
-    print(QStringLiteral("rx ") + hexLine(piece.bytes));
+    print(tag(QStringLiteral("rx"), console) + u' ' + hexLine(piece.bytes));
     const Answer answer = model_.handle(piece.bytes);
-    if (options_.verbose && !answer.note.isEmpty()) print(QStringLiteral("note ") + answer.note);
-    for (const QByteArray& frame : answer.frames) sendFrame(frame);
+    if (options_.verbose && !answer.note.isEmpty())
+        print(tag(QStringLiteral("note"), console) + u' ' + answer.note);
+    for (const QByteArray& frame : answer.frames) sendFrame(frame, console.keyboard);
 }
 
 void Simulator::queueCommand(const QString& line) {
@@ -123,7 +163,7 @@ void Simulator::run() {
         if (step.kind == Step::Kind::Send) {
             steps_.pop_front();
             ++outstanding_;
-            line_.send(step.build(model_), [this] {
+            sendFrame(step.build(model_), step.keyboard, [this] {
                 --outstanding_;
                 if (outstanding_ == 0) run();
             });
@@ -138,8 +178,10 @@ void Simulator::run() {
             wait_.start(step.ms);
             break;
         } else if (step.kind == Step::Kind::RepeatDemo) {
+            ScriptContext sameKeyboard = scriptContext_;
+            sameKeyboard.keyboard = step.keyboard;
             append(steps_,
-                   std::get<Steps>(scenarioSteps(QStringLiteral("demo"), {}, scriptContext_)));
+                   std::get<Steps>(scenarioSteps(QStringLiteral("demo"), {}, sameKeyboard)));
         } else if (step.kind == Step::Kind::Quit) {
             steps_.clear();
             running_ = false;

@@ -9,9 +9,11 @@
 #include <QTimer>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "console_frame_reader.h"
 #include "line_end.h"
+#include "room.h"
 #include "script.h"
 #include "switch_model.h"
 
@@ -20,7 +22,7 @@ namespace switchsim {
 struct SimOptions {
     LineOptions line;
     ModelOptions model;
-    int keyboard = 1;
+    int keyboard = 1;  // of commands and scenarios not addressed to one keyboard
     int heartbeatMs = 1000;
     bool verbose = false;
     bool exitOnEof = false;
@@ -29,7 +31,10 @@ struct SimOptions {
 class Simulator : public QObject {
     Q_OBJECT
   public:
-    Simulator(LineEnd& line, const SimOptions& options, QTextStream& out,
+    // One line: the console on it hears every frame, whatever its keyboard number. Several lines
+    // make a room: lines[i] is the console of keyboard i + 1, and a frame goes to the consoles
+    // audienceOf() names.
+    Simulator(std::vector<LineEnd*> lines, const SimOptions& options, QTextStream& out,
               QObject* parent = nullptr);
 
     // Queues the steps of one command; "ok" (or the error) is printed once they have run.
@@ -43,22 +48,31 @@ class Simulator : public QObject {
     void finished();
 
   private:
+    // One console's end of the line and what it has sent so far.
+    struct Console {
+        LineEnd* line = nullptr;
+        int keyboard = 1;
+        ConsoleFrameReader reader;
+        std::unique_ptr<QTimer> idleFlush;
+    };
+
     void print(const QString& text);
-    void onReceived(const QByteArray& bytes);
-    void handlePiece(const ReadPiece& piece);
+    // "rx" for a single console, "rx@2" in a room.
+    QString tag(const QString& word, const Console& console) const;
+    void onReceived(Console& console, const QByteArray& bytes);
+    void handlePiece(const Console& console, const ReadPiece& piece);
     void run();
-    void sendFrame(const QByteArray& frame);
+    // Sends the frame to its audience; done runs once it is out on every line it went to.
+    void sendFrame(const QByteArray& frame, int origin, std::function<void()> done = {});
     void onStdin();
     void endOfInput();
 
-    LineEnd& line_;
+    std::vector<std::unique_ptr<Console>> consoles_;
     SimOptions options_;
     QTextStream& out_;
     SwitchModel model_;
-    ConsoleFrameReader reader_;
     ScriptContext scriptContext_;
     QTimer heartbeat_;
-    QTimer idleFlush_;
     QTimer wait_;
     std::deque<Step> steps_;
     int outstanding_ = 0;

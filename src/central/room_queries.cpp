@@ -1,0 +1,163 @@
+#include "room_queries.h"
+
+#include <QPointer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace central {
+
+namespace {
+
+QDateTime fromMs(const QVariant& v) { return QDateTime::fromMSecsSinceEpoch(v.toLongLong()); }
+
+QString recordTimeText(const QDateTime& t) {
+    return t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+// The connection of the query thread, opened on first use and again after a failure.
+bool ensureOpen(const CentralSettings& s, const QString& name) {
+    QSqlDatabase db = QSqlDatabase::contains(name)
+                          ? QSqlDatabase::database(name, false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    if (db.isOpen()) return true;
+    db.setHostName(s.host);
+    db.setPort(s.port);
+    db.setDatabaseName(s.database);
+    db.setUserName(s.user);
+    db.setConnectOptions(s.connectOptions);
+    return db.open();
+}
+
+}  // namespace
+
+RoomQueries::RoomQueries(CentralSettings settings, QObject* parent)
+    : QObject(parent),
+      settings_(std::move(settings)),
+      connectionName_(QStringLiteral("room-queries-%1").arg(reinterpret_cast<quintptr>(this))) {
+    worker_ = new QObject;
+    worker_->moveToThread(&thread_);
+    thread_.setObjectName(QStringLiteral("room queries"));
+    thread_.start();
+}
+
+RoomQueries::~RoomQueries() {
+    const QString name = connectionName_;
+    QObject* worker = worker_;
+    QMetaObject::invokeMethod(
+        worker,
+        [worker, name] {
+            if (QSqlDatabase::contains(name)) {
+                QSqlDatabase::database(name, false).close();
+                QSqlDatabase::removeDatabase(name);
+            }
+            delete worker;
+        },
+        Qt::BlockingQueuedConnection);
+    thread_.quit();
+    thread_.wait();
+}
+
+void RoomQueries::events(const RoomEventFilter& filter,
+                         std::function<void(const QVector<RoomEvent>&, bool)> done) {
+    const QPointer<RoomQueries> self(this);
+    const CentralSettings settings = settings_;
+    const QString name = connectionName_;
+    QMetaObject::invokeMethod(worker_, [=] {
+        QVector<RoomEvent> rows;
+        bool ok = ensureOpen(settings, name);
+        if (ok) {
+            QStringList where{QStringLiteral("at >= to_timestamp(? / 1000.0)"),
+                              QStringLiteral("at < to_timestamp(? / 1000.0)")};
+            QVariantList values{filter.from.toMSecsSinceEpoch(), filter.to.toMSecsSinceEpoch()};
+            if (filter.kind != 0) {
+                where << QStringLiteral("kind = ?");
+                values << filter.kind;
+            }
+            if (!filter.text.isEmpty()) {
+                where << QStringLiteral(
+                    "(number = ? OR strpos(name, ?) > 0 OR strpos(detail, ?) > 0)");
+                values << filter.text << filter.text << filter.text;
+            }
+            if (!filter.console.isEmpty()) {
+                where << QStringLiteral("(strpos(console, ?) > 0 OR keyboard || '号台' = ?)");
+                values << filter.console << filter.console;
+            }
+            QSqlQuery q(QSqlDatabase::database(name, false));
+            q.setForwardOnly(true);
+            q.prepare(QStringLiteral("SELECT console, keyboard, "
+                                     "CAST(extract(epoch FROM at) * 1000 AS bigint), kind, port, "
+                                     "number, name, detail FROM room_event WHERE %1 "
+                                     "ORDER BY at DESC, console, seq DESC LIMIT %2")
+                          .arg(where.join(QStringLiteral(" AND ")))
+                          .arg(filter.limit));
+            for (const QVariant& v : values) q.addBindValue(v);
+            ok = q.exec();
+            while (ok && q.next()) {
+                RoomEvent e;
+                e.console = q.value(0).toString();
+                e.event.time = fromMs(q.value(2));
+                e.event.kind = static_cast<journal::EventKind>(q.value(3).toInt());
+                e.event.port = q.value(4).toInt();
+                e.event.number = q.value(5).toString();
+                e.event.name = q.value(6).toString();
+                e.event.detail = q.value(7).toString();
+                rows.push_back(e);
+            }
+            if (!ok) QSqlDatabase::database(name, false).close();
+        }
+        QMetaObject::invokeMethod(self, [self, done, rows, ok] {
+            if (self) done(rows, ok);
+        });
+    });
+}
+
+void RoomQueries::callRecords(const QDate& from, const QDate& to,
+                              std::function<void(const QVector<RoomCallRecord>&, bool)> done) {
+    const QPointer<RoomQueries> self(this);
+    const CentralSettings settings = settings_;
+    const QString name = connectionName_;
+    QMetaObject::invokeMethod(worker_, [=] {
+        QVector<RoomCallRecord> rows;
+        bool ok = ensureOpen(settings, name);
+        if (ok) {
+            QSqlQuery q(QSqlDatabase::database(name, false));
+            q.setForwardOnly(true);
+            // A call is the first record of a run of records of the same numbers whose starts
+            // are each within a few seconds of the one before.
+            q.prepare(
+                QStringLiteral(
+                    "SELECT console, keyboard, calling, called, "
+                    "CAST(extract(epoch FROM started_at) * 1000 AS bigint), "
+                    "CAST(extract(epoch FROM ended_at) * 1000 AS bigint) FROM ("
+                    " SELECT *, lag(started_at) OVER (PARTITION BY calling, called ORDER BY "
+                    " started_at, console, seq) AS previous FROM room_call_record"
+                    " WHERE started_at >= to_timestamp(? / 1000.0) - interval '%1 seconds'"
+                    " AND started_at < to_timestamp(? / 1000.0)) r"
+                    " WHERE (previous IS NULL OR started_at - previous > interval '%1 seconds')"
+                    " AND started_at >= to_timestamp(? / 1000.0) ORDER BY started_at, console")
+                    .arg(kSameCallStartSeconds));
+            const qint64 start = from.startOfDay().toMSecsSinceEpoch();
+            q.addBindValue(start);
+            q.addBindValue(to.addDays(1).startOfDay().toMSecsSinceEpoch());
+            q.addBindValue(start);
+            ok = q.exec();
+            while (ok && q.next()) {
+                RoomCallRecord r;
+                r.console = q.value(0).toString();
+                r.keyboard = q.value(1).toInt();
+                r.record.calling = q.value(2).toString();
+                r.record.called = q.value(3).toString();
+                r.record.start = recordTimeText(fromMs(q.value(4)));
+                r.record.end = recordTimeText(fromMs(q.value(5)));
+                rows.push_back(r);
+            }
+            if (!ok) QSqlDatabase::database(name, false).close();
+        }
+        QMetaObject::invokeMethod(self, [self, done, rows, ok] {
+            if (self) done(rows, ok);
+        });
+    });
+}
+
+}  // namespace central

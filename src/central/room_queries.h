@@ -1,0 +1,65 @@
+// Room-wide reads for the screens: events and call records of every console, read on a thread of
+// their own so that a slow or absent server never holds up the screen.
+#pragma once
+
+#include <QDate>
+#include <QObject>
+#include <QThread>
+#include <QVector>
+#include <functional>
+
+#include "central_settings.h"
+#include "journal/event_sink.h"
+#include "store/call_record_file.h"
+
+namespace central {
+
+struct RoomEvent {
+    QString console;
+    journal::JournalEvent event;
+};
+
+struct RoomEventFilter {
+    QDateTime from;  // inclusive
+    QDateTime to;    // exclusive
+    int kind = 0;    // 0: every kind
+    // Matched against the number text exactly, and as a part of the name or the detail.
+    QString text;
+    // Part of the console's name or its keyboard label ("2号台"); empty: every console.
+    QString console;
+    int limit = 10000;
+};
+
+struct RoomCallRecord {
+    QString console;
+    int keyboard = 0;
+    store::CallRecord record;
+};
+
+// Calls of the same calling and called numbers that started this close together were seen by
+// several consoles: the room counts them once.
+constexpr int kSameCallStartSeconds = 5;
+
+class RoomQueries final : public QObject {
+    Q_OBJECT
+  public:
+    explicit RoomQueries(CentralSettings settings, QObject* parent = nullptr);
+    ~RoomQueries() override;
+
+    // Newest first. done runs on this object's thread; ok is false when the server could not be
+    // asked.
+    void events(const RoomEventFilter& filter,
+                std::function<void(const QVector<RoomEvent>& rows, bool ok)> done);
+    // The room's calls that started on days from..to (both included), each call once (the
+    // console that recorded it first), oldest first.
+    void callRecords(const QDate& from, const QDate& to,
+                     std::function<void(const QVector<RoomCallRecord>& rows, bool ok)> done);
+
+  private:
+    QThread thread_;
+    QObject* worker_ = nullptr;
+    CentralSettings settings_;
+    QString connectionName_;
+};
+
+}  // namespace central
