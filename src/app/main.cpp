@@ -1,5 +1,6 @@
 // dispatch-console: builds the console's object graph, hands each piece what it needs and starts
 // the main window.
+#include <sys/stat.h>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -8,7 +9,6 @@
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QTimer>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <memory>
