@@ -65,4 +65,4 @@ for run in $(seq 1 "$BENCH_STARTS"); do
 done
 c=$(printf '%s\n' "${console_runs[@]}" | median)
 r=$(printf '%s\n' "${reference_runs[@]}" | median)
-awk -v c="$c" -v r="$r" 'BEGIN { printf "  medians: console %d ms, reference %d ms, ratio %.2f\n", c, r, r > 0 ? c / r : 0 }'
+awk -v c="$c" -v r="$r" 'BEGIN { printf "  medians: console %d ms, reference %d ms, ratio %.2f\n", c, r, (r > 0 ? c / r : 0) }'

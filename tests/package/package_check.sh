@@ -210,7 +210,7 @@ chmod 644 "$per_user/huadan.dat"
 sh -c 'exit 0' &
 dead_pid=$!
 wait "$dead_pid"
-printf '%s\ndispatch-console\n%s\n' "$dead_pid" "$(hostname)" >"$lock_file"
+printf '%s\ndispatch-console\n%s\n' "$dead_pid" "$(uname -n)" >"$lock_file"
 chown 1:1 "$lock_file" 2>/dev/null || true
 if [ "$(id -u)" -eq 0 ] && [ -k "$(dirname "$lock_file")" ]; then
   run env CONSOLE_READY_REPORT=1 QT_QPA_PLATFORM=offscreen "$console" >"$work/console4.out" 2>"$work/console4.err" &
