@@ -40,5 +40,11 @@ int main(int argc, char** argv) {
     }
     QObject::connect(&port, &QSerialPort::readyRead, [&port] { port.readAll(); });
     window.show();
+    // As the console does with CONSOLE_READY_REPORT=1, for the start-up comparison.
+    if (!qEnvironmentVariableIsEmpty("CONSOLE_READY_REPORT"))
+        QTimer::singleShot(0, [] {
+            std::fprintf(stderr, "ready\n");
+            std::fflush(stderr);
+        });
     return app.exec();
 }

@@ -2,7 +2,10 @@
 # Idle CPU and resident memory of the console (after a read of the switch) and of the bare Qt reference program,
 # side by side in one run under one 1024x768 virtual display, each with its own simulator sending the heartbeat.
 # Fails when the console needs more than 1.5 times the reference's CPU or memory.
-#   bench/idle_reference/measure.sh    BUILD_DIR (default build), BENCH_SECONDS (60), BENCH_SETTLE (40)
+# With BENCH_LINE_RATE=1 both simulators fill their lines with state frames at 2400 baud over the measured period
+# (the console's goal there is 1.5 times the reference's CPU as well).
+#   bench/idle_reference/measure.sh    BUILD_DIR (default build), BENCH_SECONDS (60), BENCH_SETTLE (40),
+#                                      BENCH_LINE_RATE (0)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD_DIR=$(realpath -m "${BUILD_DIR:-build}")
@@ -34,6 +37,7 @@ console_fd=$SIM_FD
 console_device=$SIM_DEVICE
 launch_sim "$work" reference-sim
 pids+=("$SIM_PID")
+reference_fd=$SIM_FD
 
 start_console "$work/data" "$console_device"
 pids+=("$CONSOLE_PID")
@@ -45,6 +49,10 @@ read_answer_commands >&"$console_fd"
 # The read answer takes a few seconds at the line rate; start-up notices in the status bar run across it for
 # half a minute. Idle is what follows.
 sleep "${BENCH_SETTLE:-40}"
+if [ "${BENCH_LINE_RATE:-0}" = 1 ]; then
+  for fd in "$console_fd" "$reference_fd"; do echo "scenario flood $((BENCH_SECONDS + 5))" >&"$fd"; done
+  sleep 1
+fi
 
 c0=$(cpu_ticks "$CONSOLE_PID")
 r0=$(cpu_ticks "$reference")
@@ -58,7 +66,9 @@ ranon=$(anon_kb "$reference")
 
 ccpu=$(cpu_percent $((c1 - c0)) "$BENCH_SECONDS")
 rcpu=$(cpu_percent $((r1 - r0)) "$BENCH_SECONDS")
-printf 'idle over %s s        %10s %12s %16s\n' "$BENCH_SECONDS" "CPU %" "resident kB" "of it private kB"
+what=idle
+[ "${BENCH_LINE_RATE:-0}" = 1 ] && what="line rate"
+printf '%s over %s s   %10s %12s %16s\n' "$what" "$BENCH_SECONDS" "CPU %" "resident kB" "of it private kB"
 printf '  console            %10s %12s %16s\n' "$ccpu" "$crss" "$canon"
 printf '  reference          %10s %12s %16s\n' "$rcpu" "$rrss" "$ranon"
 # A tick of CPU time is the resolution: compare with one tick of slack.

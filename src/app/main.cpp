@@ -1,5 +1,6 @@
 // dispatch-console: builds the console's object graph, hands each piece what it needs and starts
 // the main window.
+#include <sys/stat.h>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -47,9 +48,6 @@
 namespace {
 
 const QString kApplicationName = QStringLiteral("dispatch-console");
-// A frame's bytes are taken from the port together, a moment after the first of them arrives, not
-// one by one; well inside the 100 ms the keyboard's display tick allows.
-constexpr int kLineBurstWindowMs = 20;
 
 // The program's directory before any application object exists (--help has none with a display).
 QString programDirectory(const char* argv0) {
@@ -182,7 +180,6 @@ int runConsole(int argc, char** argv, const startup::CommandLine& line,
     shell::ConsoleEffects effects(sound, settings, recorder, clock);
     switchlink::Opfx opfx(state, clock, effects);
     switchlink::FrameLink link(port, opfx);
-    link.setBurstWindow(kLineBurstWindowMs);
     switchlink::PortOpener portOpener(port, install);
     journal::Journal eventJournal(journal::JournalOptions::fromConsoleIni(dataDir));
     journal::ConsoleWatch watch(state, names, callRecords, eventJournal);

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "central_settings.h"
-#include "journal/event_sink.h"
+#include "events/event_sink.h"
 #include "store/call_record_file.h"
 
 namespace central {

@@ -100,6 +100,10 @@ StoreStatus JournalStore::open() {
 StoreStatus JournalStore::openOnce() {
     close();
     QDir().mkpath(QFileInfo(path_).absolutePath());
+    // SQLite makes a new file (and its -wal and -shm after it) readable only by others, whatever
+    // the umask allows; made here first as an empty file (an empty database), it gets the
+    // process's mode, group-writable in a data directory a group shares.
+    if (!QFileInfo::exists(path_)) QFile(path_).open(QIODevice::WriteOnly);
     StoreStatus status = StoreStatus::Ok;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);

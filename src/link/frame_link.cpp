@@ -1,24 +1,11 @@
 #include "frame_link.h"
 
-#include <algorithm>
-
 namespace switchlink {
 
 FrameLink::FrameLink(platform::SerialPort& port, Opfx& opfx, QObject* parent)
     : QObject(parent), port_(port), opfx_(opfx) {
-    burstTimer_.setSingleShot(true);
-    burstTimer_.setInterval(0);
-    connect(&burstTimer_, &QTimer::timeout, this, &FrameLink::receive);
-    connect(&port_, &platform::SerialPort::bytesReceived, this, [this] {
-        if (burstTimer_.interval() == 0) {
-            receive();
-        } else if (!burstTimer_.isActive()) {
-            burstTimer_.start();
-        }
-    });
+    connect(&port_, &platform::SerialPort::bytesReceived, this, &FrameLink::receive);
 }
-
-void FrameLink::setBurstWindow(int ms) { burstTimer_.setInterval(std::max(0, ms)); }
 
 void FrameLink::receive() { drain(); }
 

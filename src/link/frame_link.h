@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QTimer>
 #include <QVector>
 
 #include "link_observer.h"
@@ -28,14 +27,8 @@ class FrameLink : public QObject {
     FrameLink(platform::SerialPort& port, Opfx& opfx, QObject* parent = nullptr);
 
     // Takes the waiting bytes into the ring and applies every complete frame among them, in order
-    // (up to kDrainBudget bytes). Runs whenever the port reports bytes, or once per burst (see
-    // setBurstWindow).
+    // (up to kDrainBudget bytes). Runs whenever the port reports bytes.
     void receive();
-    // The line brings a frame a byte at a time (at 2400 baud one every 4 ms). With a window of
-    // ms > 0, the first byte of a burst schedules one receive that many ms later, which takes
-    // whatever arrived meanwhile, instead of a receive for every byte. 0 (the default) receives at
-    // once.
-    void setBurstWindow(int ms);
     // The link tick: the same as receive(), for bytes a budgeted receive left behind. Returns
     // whether a frame was cut.
     bool tick();
@@ -77,7 +70,6 @@ class FrameLink : public QObject {
     qint64 framesCut_ = 0;
     qint64 overrunBytes_ = 0;
     bool draining_ = false;
-    QTimer burstTimer_;
 };
 
 }  // namespace switchlink

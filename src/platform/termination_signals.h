@@ -1,5 +1,5 @@
-// SIGTERM, SIGHUP and SIGINT (a logout, a shutdown, Ctrl+C in a terminal) turned into a Qt signal on
-// the thread that made the watcher, so that the console can end in order.
+// SIGTERM, SIGHUP and SIGINT (a logout, a shutdown, Ctrl+C in a terminal) turned into a Qt signal
+// on the thread that made the watcher, so that the console can end in order.
 #pragma once
 
 #include <QObject>

@@ -1,6 +1,7 @@
 // journal.db: schema, round trip through bound parameters, filters, pruning, damaged and locked
 // files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -65,6 +66,19 @@ TEST_F(JournalStoreTest, NewFileGetsSchemaVersionWalAndBothIndexes) {
                                           "AND name IN ('events_time','events_port')"))
                   .toInt(),
               2);
+}
+
+TEST_F(JournalStoreTest, UnderAGroupUmaskTheNewFileAndItsWalAreGroupWritable) {
+    // What the console sets in a data directory several users share.
+    const mode_t before = ::umask(S_IWOTH);
+    const StoreStatus opened = store.open();
+    ::umask(before);
+    ASSERT_EQ(opened, StoreStatus::Ok);
+    ASSERT_EQ(store.append({event(0, EventKind::LinkLost)}), StoreStatus::Ok);
+    for (const QString& name : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")})
+        EXPECT_TRUE(QFile::permissions(name).testFlag(QFileDevice::WriteGroup))
+            << name.toStdString();
+    store.close();
 }
 
 TEST_F(JournalStoreTest, TextFromTheSwitchTravelsAsDataAndComesBackNewestFirst) {

@@ -99,6 +99,8 @@ mkdir -p "$elsewhere" "$home"
 chown -R 65534:65534 "$elsewhere" "$home" 2>/dev/null || true
 cd "$elsewhere"
 run() { env -i PATH=/usr/bin:/bin HOME="$home" QT_QPA_PLATFORM=offscreen "${as_user[@]}" "$@"; }
+# The same in the background, $! being the program itself (each step execs the next).
+spawn() { env -i PATH=/usr/bin:/bin HOME="$home" QT_QPA_PLATFORM=offscreen "${as_user[@]}" "$@" & }
 
 out=$(run "$console" --version)
 expect "--version prints '$out'" test "$out" = "dispatch-console $version"
@@ -125,7 +127,7 @@ exec 3>"$work/sim-in"
 for _ in $(seq 1 100); do [ -e "$home/line" ] && break; sleep 0.1; done
 [ -e "$home/line" ] || { cat "$work/sim.log"; echo "FAIL simulator made no line"; exit 1; }
 
-run env CONSOLE_READY_REPORT=1 QT_QPA_PLATFORM=offscreen "$console" >"$work/console.out" 2>"$work/console.err" &
+spawn env CONSOLE_READY_REPORT=1 QT_QPA_PLATFORM=offscreen "$console" >"$work/console.out" 2>"$work/console.err"
 pids+=($!)
 for _ in $(seq 1 300); do grep -q '^ready ' "$work/console.err" && break; sleep 0.1; done
 report=$(grep '^dispatch-console ' "$work/console.err" || true)
@@ -168,7 +170,7 @@ console_has_line() {  # pid: whether the process has the simulator's pseudo-term
 # has the line within 3 s.
 kill -KILL "$console_pid"
 wait "$console_pid" 2>/dev/null || true
-run env CONSOLE_READY_REPORT=1 QT_QPA_PLATFORM=offscreen "$console" >"$work/console2.out" 2>"$work/console2.err" &
+spawn env CONSOLE_READY_REPORT=1 QT_QPA_PLATFORM=offscreen "$console" >"$work/console2.out" 2>"$work/console2.err"
 console_pid=$!
 pids+=("$console_pid")
 for _ in $(seq 1 300); do grep -q '^ready ' "$work/console2.err" && break; sleep 0.1; done
@@ -185,7 +187,7 @@ rm -f "$per_user/huadan.dat" "$per_user/huadan.pending"
 : >"$per_user/huadan.dat"
 chmod 444 "$per_user/huadan.dat"
 chown 65534:65534 "$per_user/huadan.dat" 2>/dev/null || true
-run env CONSOLE_READY_REPORT=1 QT_QPA_PLATFORM=offscreen "$console" >"$work/console3.out" 2>"$work/console3.err" &
+spawn env CONSOLE_READY_REPORT=1 QT_QPA_PLATFORM=offscreen "$console" >"$work/console3.out" 2>"$work/console3.err"
 console_pid=$!
 pids+=("$console_pid")
 for _ in $(seq 1 300); do grep -q '^ready ' "$work/console3.err" && break; sleep 0.1; done
@@ -207,13 +209,13 @@ expect "the lock file is gone" test ! -e "$lock_file"
 # Another user's console was killed and left its lock file in the sticky lock directory: this user's console
 # cannot remove it and says what holds the line.
 chmod 644 "$per_user/huadan.dat"
-sh -c 'exit 0' &
-dead_pid=$!
-wait "$dead_pid"
-printf '%s\ndispatch-console\n%s\n' "$dead_pid" "$(hostname)" >"$lock_file"
-chown 1:1 "$lock_file" 2>/dev/null || true
-if [ "$(id -u)" -eq 0 ] && [ -k "$(dirname "$lock_file")" ]; then
-  run env CONSOLE_READY_REPORT=1 QT_QPA_PLATFORM=offscreen "$console" >"$work/console4.out" 2>"$work/console4.err" &
+if [ "$(id -u)" -eq 0 ] && [ -n "$lock_file" ] && [ -k "$(dirname "$lock_file")" ]; then
+  sh -c 'exit 0' &
+  dead_pid=$!
+  wait "$dead_pid"
+  printf '%s\ndispatch-console\n%s\n' "$dead_pid" "$(uname -n)" >"$lock_file"
+  chown 1:1 "$lock_file"
+  spawn env CONSOLE_READY_REPORT=1 QT_QPA_PLATFORM=offscreen "$console" >"$work/console4.out" 2>"$work/console4.err"
   console_pid=$!
   pids+=("$console_pid")
   for _ in $(seq 1 300); do grep -q '^ready ' "$work/console4.err" && break; sleep 0.1; done
@@ -222,8 +224,8 @@ if [ "$(id -u)" -eq 0 ] && [ -k "$(dirname "$lock_file")" ]; then
     grep -qF "$locked" "$work/console4.err"
   kill -TERM "$console_pid"
   wait "$console_pid" 2>/dev/null || true
+  rm -f "$lock_file"
 fi
-rm -f "$lock_file"
 
 # Root, as an administrator's first try: the data go to root's per-user location, never beside the program.
 root_home=$work/root-home

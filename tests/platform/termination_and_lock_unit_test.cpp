@@ -107,9 +107,9 @@ TEST_F(StaleLockLookup, ALiveHolderAnUnreadableIdOrNoFileIsNoStaleLock) {
 }
 
 TEST(PortStatusText, AStaleLockNamesItsFile) {
-    EXPECT_EQ(switchlink::PortOpener::statusText(1, OpenResult::StaleLock,
-                                                 QStringLiteral("LCK..ttyS0")),
-              QStringLiteral("串口1被锁定（LCK..ttyS0，进程已不在）"));
+    EXPECT_EQ(
+        switchlink::PortOpener::statusText(1, OpenResult::StaleLock, QStringLiteral("LCK..ttyS0")),
+        QStringLiteral("串口1被锁定（LCK..ttyS0，进程已不在）"));
     EXPECT_EQ(switchlink::PortOpener::statusText(2, OpenResult::Busy), QStringLiteral("串口2忙"));
     EXPECT_TRUE(switchlink::PortOpener::namesFailure(OpenResult::StaleLock));
 }

@@ -34,7 +34,9 @@ TEST(DataDirectory, GivenThenSystemWideThenWritableProgramDirectoryThenPerUser) 
          {{}, {}, program, false, perUser},
          true,
          program},
-        {"a program directory this user cannot write", {{}, {}, program, false, perUser}, false,
+        {"a program directory this user cannot write",
+         {{}, {}, program, false, perUser},
+         false,
          perUser},
         {"an installed program's directory, even writable (root)",
          {{}, {}, QStringLiteral("/usr/bin"), true, perUser},
@@ -80,14 +82,12 @@ TEST(DataDirectory, SystemWideIniNamesTheDirectoryUnderPaths) {
 
 TEST(DataDirectory, AGroupWritableDirectoryIsShared) {
     QTemporaryDir dir;
-    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                      QFileDevice::ExeOwner));
+    ASSERT_TRUE(QFile::setPermissions(
+        dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     EXPECT_FALSE(sharedByGroup(dir.path()));
-    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                      QFileDevice::ExeOwner |
-                                                      QFileDevice::ReadGroup |
-                                                      QFileDevice::WriteGroup |
-                                                      QFileDevice::ExeGroup));
+    ASSERT_TRUE(QFile::setPermissions(
+        dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup));
     EXPECT_TRUE(sharedByGroup(dir.path()));
 }
 

@@ -11,6 +11,7 @@
 
 #include "journal/journal_screen.h"
 #include "keyboard/keyboard_screens.h"
+#include "link/port_opener.h"
 #include "management/management_screens.h"
 #include "monitor/line_monitor_screen.h"
 #include "ports/ports_screens.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
     const shell::Scale scale = shell::scaleForScreen(width, height);
     console.state.scaleX = scale.x;
     console.state.scaleY = scale.y;
+    console.state.portStatusText = switchlink::PortOpener::usingText(1);
     console.names.writeName(0, QStringLiteral("调度室"));
     console.names.writeName(1, QStringLiteral("值班长"));
     keyboard::registerScreens(console.screens, console.context);

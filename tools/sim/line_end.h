@@ -64,7 +64,7 @@ class LineEnd : public QObject {
 
     LineOptions options_;
     int fd_ = -1;
-    int heldSlave_ = -1;  // keeps the pty from hanging up while the console has it closed
+    int heldSlave_ = -1;   // keeps the pty from hanging up while the console has it closed
     int closeWatch_ = -1;  // inotify: someone who had the console's end open for writing closed it
     std::unique_ptr<QSocketNotifier> closeNotifier_;
     QString consolePath_;
