@@ -342,7 +342,9 @@ TEST_F(SupervisionTest, ClearedDutyLeavesLineZeroBlueForTheNextCall) {
 TEST_F(SupervisionTest, SilentConsoleSaysSoOnceAndKeepsAStandingCondition) {
     sound.problemText = QStringLiteral("没有声音设备");
     tick();
-    EXPECT_EQ(supervision.model().warningText, QStringLiteral("声音无法播放：没有声音设备"));
+    // The standing condition first, the passing notice with the reason after it.
+    EXPECT_EQ(supervision.model().warningText,
+              shell::kSoundFailedText + QStringLiteral("  声音无法播放：没有声音设备"));
     clock.set(clock.now().addSecs(Supervision::kNoticeSeconds));
     tick();
     EXPECT_EQ(supervision.model().warningText, shell::kSoundFailedText);
@@ -362,7 +364,7 @@ TEST_F(SupervisionTest, SilentConsoleSaysSoOnceAndKeepsAStandingCondition) {
     sound.problemText = QStringLiteral("声音文件 ring1.wav 不存在");
     tick();
     EXPECT_EQ(supervision.model().warningText,
-              QStringLiteral("声音无法播放：声音文件 ring1.wav 不存在"));
+              shell::kSoundFailedText + QStringLiteral("  声音无法播放：声音文件 ring1.wav 不存在"));
 }
 
 struct DisplaySequenceCase {
