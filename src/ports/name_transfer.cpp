@@ -150,51 +150,13 @@ QString portNamesCsv(const QVector<PortNameRow>& rows) {
 
 bool parseCsv(const QString& text, QVector<QStringList>& rows) {
     rows.clear();
-    QStringList row;
-    QString field;
-    bool quoted = false;
-    bool fieldStarted = false;
-    auto endField = [&] {
-        row << field;
-        field.clear();
-        fieldStarted = false;
-    };
-    auto endRow = [&] {
-        endField();
+    // UTF-8 keeps comma, quote and line ends as single bytes, so the byte cutter serves text too.
+    return forEachCsvRow(text.toUtf8(), [&rows](const QList<QByteArray>& fields) {
+        QStringList row;
+        row.reserve(fields.size());
+        for (const QByteArray& field : fields) row << QString::fromUtf8(field);
         rows << row;
-        row.clear();
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == u'"') {
-                if (i + 1 < text.size() && text[i + 1] == u'"') {
-                    field += c;
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                field += c;
-            }
-            continue;
-        }
-        if (c == u'"' && !fieldStarted && field.isEmpty()) {
-            quoted = true;
-            fieldStarted = true;
-        } else if (c == u',') {
-            endField();
-        } else if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-            endRow();
-        } else {
-            field += c;
-            fieldStarted = true;
-        }
-    }
-    if (quoted) return false;
-    if (fieldStarted || !field.isEmpty() || !row.isEmpty()) endRow();
-    return true;
+    });
 }
 
 QString nameProblemText(NameProblem problem) {
@@ -279,8 +241,9 @@ ImportPreview previewNameImport(const QByteArray& fileBytes,
             columns = columnsOfHeading(fields).value_or(Columns{});
             return;
         }
-        const std::optional<int> port =
-            fields.size() > columns.port ? portField(fields[columns.port]) : std::nullopt;
+        // 0 when the row has no port or it is not a number: no port is 0.
+        const int port =
+            fields.size() > columns.port ? portField(fields[columns.port]).value_or(0) : 0;
         const QString typed = fields.size() > columns.name
                                   ? store::unguardedCell(fields[columns.name].trimmed())
                                   : QString();
@@ -288,11 +251,11 @@ ImportPreview previewNameImport(const QByteArray& fileBytes,
             row.problem = NameProblem::BadEncoding;
         } else if (fields.size() < columns.needed()) {
             row.problem = NameProblem::BadRow;
-        } else if (!port || *port < 1 || *port > kNamedPorts) {
+        } else if (port < 1 || port > kNamedPorts) {
             row.problem = NameProblem::UnknownPort;
             row.newName = typed;
         } else {
-            row.port = *port - 1;
+            row.port = port - 1;
             row.oldName = currentName(row.port);
             row.newName = cutName(typed);
             if (seen.contains(row.port)) {
