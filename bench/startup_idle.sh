@@ -36,7 +36,7 @@ echo "start-up to the first shown keyboard (ms): own figure / from launch"
 own=()
 for run in $(seq 1 "$BENCH_STARTS"); do
   start_console "$work/data" "$SIM_DEVICE"
-  echo "  run $run: $READY_MS / $WALL_MS"
+  echo "  run $run: $READY_MS / $WALL_MS (processor $READY_CPU_MS)"
   own+=("$WALL_MS")
   kill "$CONSOLE_PID"
   wait "$CONSOLE_PID" 2>/dev/null || true

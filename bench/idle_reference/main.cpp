@@ -1,7 +1,10 @@
 // A bare Qt program with the idle load a console cannot avoid: a 1024x768 window of 80 styled
 // buttons with Chinese captions (so the same CJK fonts are loaded), three idle timers (50, 100, 500
 // ms) and a serial port taking the switch's heartbeat. The yardstick for the console's idle cost.
+#include <sys/resource.h>
+
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QPushButton>
 #include <QSerialPort>
@@ -10,6 +13,8 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     QApplication app(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: idle-reference SERIAL_DEVICE\n");
@@ -42,8 +47,13 @@ int main(int argc, char** argv) {
     window.show();
     // As the console does with CONSOLE_READY_REPORT=1, for the start-up comparison.
     if (!qEnvironmentVariableIsEmpty("CONSOLE_READY_REPORT"))
-        QTimer::singleShot(0, [] {
-            std::fprintf(stderr, "ready\n");
+        QTimer::singleShot(0, [&sinceStart] {
+            rusage usage{};
+            getrusage(RUSAGE_SELF, &usage);
+            const long long cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000LL +
+                                    (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+            std::fprintf(stderr, "ready %lld cpu %lld\n",
+                         static_cast<long long>(sinceStart.elapsed()), cpuMs);
             std::fflush(stderr);
         });
     return app.exec();

@@ -21,7 +21,8 @@ launch_sim() {
 }
 
 # start_console DATA_DIR DEVICE: console.ini port1 = DEVICE, starts the console reporting when it is ready.
-# Sets CONSOLE_PID and READY_MS (its own figure) and WALL_MS (from launch, measured here).
+# Sets CONSOLE_PID, READY_MS and READY_CPU_MS (its own figures: wall and processor time from its
+# main to the keyboard shown) and WALL_MS (from launch, measured here).
 start_console() {
   local data=$1 device=$2
   mkdir -p "$data"
@@ -32,11 +33,12 @@ start_console() {
   CONSOLE_PID=$!
   READY_MS=""
   for _ in $(seq 1 3000); do
-    READY_MS=$(sed -n 's/^ready //p' "$data/console.err" 2>/dev/null || true)
+    READY_MS=$(sed -n 's/^ready \([0-9]*\).*/\1/p' "$data/console.err" 2>/dev/null || true)
     [ -n "$READY_MS" ] && break
     sleep 0.01
   done
   WALL_MS=$(( ($(date +%s%N) - t0) / 1000000 ))
+  READY_CPU_MS=$(sed -n 's/^ready .* cpu \([0-9]*\).*/\1/p' "$data/console.err" 2>/dev/null || true)
   [ -n "$READY_MS" ] || { echo "the console did not get ready: $(cat "$data/console.err")" >&2; return 1; }
 }
 

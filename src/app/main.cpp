@@ -32,6 +32,7 @@
 #include "monitor/line_monitor_screen.h"
 #include "monitor/line_recorder.h"
 #include "platform/clock.h"
+#include "platform/process_cpu.h"
 #include "platform/qt_serial_port.h"
 #include "platform/qt_sound_player.h"
 #include "platform/termination_signals.h"
@@ -145,7 +146,9 @@ void reportReadyWhenShown(const QElapsedTimer& sinceStart) {
     if (qEnvironmentVariableIsEmpty("CONSOLE_READY_REPORT")) return;
     // Queued behind the first paint of the keyboard.
     QTimer::singleShot(0, [elapsed = sinceStart] {
-        std::fprintf(stderr, "ready %lld\n", static_cast<long long>(elapsed.elapsed()));
+        // The processor time beside the wall time: the one a loaded machine does not blur.
+        std::fprintf(stderr, "ready %lld cpu %lld\n", static_cast<long long>(elapsed.elapsed()),
+                     static_cast<long long>(platform::processCpuMilliseconds()));
         std::fflush(stderr);
     });
 }

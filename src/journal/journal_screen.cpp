@@ -342,8 +342,8 @@ void JournalScreen::showStatus(const QString& text) { shell::setCaption(status_,
 
 void registerJournalScreen(shell::ScreenRegistry& registry, shell::ConsoleContext& context,
                            Journal& journal, central::RoomQueries* room) {
-    registry.registerScreen(shell::Screen::Journal, [&context, &journal, room] {
-        return new JournalScreen(context, journal, {}, nullptr, room);
+    registry.registerScreen(shell::Screen::Journal, [&context, &journal, room](QWidget* parent) {
+        return new JournalScreen(context, journal, {}, parent, room);
     });
 }
 

@@ -125,9 +125,6 @@ KeyboardScreen::KeyboardScreen(shell::ConsoleContext& context, KeyboardServices 
     // Over everything, but see-through and deaf to the mouse.
     outlines_ = new KeyOutlines(this);
     outlines_->setGeometry(rect());
-    keyMap_ = new quick_entry::KeyMapOverlay(this);
-    keyMap_->placeWithin(rect().adjusted(8, 8, -8, -8));
-    connect(keyMap_, &quick_entry::KeyMapOverlay::closed, this, &KeyboardScreen::focusQuickEntry);
     buildQuickEntry();
     buildShortcuts();
     watchClicksAndKeys();
@@ -344,7 +341,7 @@ void KeyboardScreen::keyPressEvent(QKeyEvent* event) {
 }
 
 void KeyboardScreen::focusQuickEntry() {
-    if (!bar_ || !isVisible() || keyMap_->isVisible()) return;
+    if (!bar_ || !isVisible() || (keyMap_ && keyMap_->isVisible())) return;
     // A button being held keeps the focus it has; the release asks again.
     if (QApplication::mouseButtons() != Qt::NoButton) return;
     QWidget* focus = QApplication::focusWidget();
@@ -433,9 +430,15 @@ void KeyboardScreen::showMissedCallList() {
 }
 
 void KeyboardScreen::toggleKeyMap() {
-    if (keyMap_->isVisible()) {
+    if (keyMap_ && keyMap_->isVisible()) {
         keyMap_->hide();
         return;
+    }
+    // Made at the first F12: laying out its table is a good part of the keyboard's start-up.
+    if (!keyMap_) {
+        keyMap_ = new quick_entry::KeyMapOverlay(this);
+        connect(keyMap_, &quick_entry::KeyMapOverlay::closed, this,
+                &KeyboardScreen::focusQuickEntry);
     }
     keyMap_->placeWithin(rect().adjusted(8, 8, -8, -8));
     keyMap_->raise();

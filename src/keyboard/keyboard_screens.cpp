@@ -8,9 +8,11 @@ namespace keyboard {
 void registerScreens(shell::ScreenRegistry& registry, shell::ConsoleContext& context,
                      KeyboardServices services) {
     registry.registerScreen(shell::Screen::Keyboard,
-                            [&context, services] { return new KeyboardScreen(context, services); });
-    registry.registerScreen(shell::Screen::MissedCalls, [&context, services] {
-        return new MissedCallScreen(context, services.missedCalls);
+                            [&context, services](QWidget* parent) {
+                                return new KeyboardScreen(context, services, parent);
+                            });
+    registry.registerScreen(shell::Screen::MissedCalls, [&context, services](QWidget* parent) {
+        return new MissedCallScreen(context, services.missedCalls, parent);
     });
 }
 

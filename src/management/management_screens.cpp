@@ -7,9 +7,9 @@ namespace management {
 
 void registerScreens(shell::ScreenRegistry& registry, shell::ConsoleContext& context) {
     registry.registerScreen(shell::Screen::Overview,
-                            [&context] { return new OverviewScreen(context); });
+                            [&context](QWidget* parent) { return new OverviewScreen(context, parent); });
     registry.registerScreen(shell::Screen::SettingsHub,
-                            [&context] { return new SettingsHub(context); });
+                            [&context](QWidget* parent) { return new SettingsHub(context, parent); });
 }
 
 }  // namespace management

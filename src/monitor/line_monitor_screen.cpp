@@ -138,8 +138,8 @@ void LineMonitorScreen::showStatus(const QString& text) { shell::setCaption(stat
 
 void registerLineMonitorScreen(shell::ScreenRegistry& registry, shell::ConsoleContext& context,
                                LineRecorder& recorder) {
-    registry.registerScreen(shell::Screen::LineMonitor, [&context, &recorder] {
-        return new LineMonitorScreen(context, recorder);
+    registry.registerScreen(shell::Screen::LineMonitor, [&context, &recorder](QWidget* parent) {
+        return new LineMonitorScreen(context, recorder, {}, parent);
     });
 }
 

@@ -9,13 +9,13 @@ namespace ports {
 
 void registerScreens(shell::ScreenRegistry& registry, shell::ConsoleContext& context) {
     registry.registerScreen(shell::Screen::CategoryEditor,
-                            [&context] { return new CategoryEditor(context); });
+                            [&context](QWidget* parent) { return new CategoryEditor(context, parent); });
     registry.registerScreen(shell::Screen::NameEditor,
-                            [&context] { return new NameEditor(context); });
+                            [&context](QWidget* parent) { return new NameEditor(context, parent); });
     registry.registerScreen(shell::Screen::ZoneEditor,
-                            [&context] { return new ZoneEditor(context); });
+                            [&context](QWidget* parent) { return new ZoneEditor(context, parent); });
     registry.registerScreen(shell::Screen::ExtensionTest,
-                            [&context] { return new ExtensionTest(context); });
+                            [&context](QWidget* parent) { return new ExtensionTest(context, parent); });
 }
 
 }  // namespace ports

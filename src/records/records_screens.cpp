@@ -9,7 +9,9 @@ void registerScreens(shell::ScreenRegistry& registry, shell::ConsoleContext& con
 void registerScreens(shell::ScreenRegistry& registry, shell::ConsoleContext& context,
                      CallRecordTools tools) {
     registry.registerScreen(shell::Screen::CallRecords,
-                            [&context, tools] { return new CallRecordScreen(context, tools); });
+                            [&context, tools](QWidget* parent) {
+                                return new CallRecordScreen(context, tools, parent);
+                            });
 }
 
 }  // namespace records

@@ -300,15 +300,15 @@ QWidget* MDIForm1::placeholder(Screen screen) const {
 }
 
 QMdiSubWindow* MDIForm1::load(Screen screen) {
-    const auto factory = factories_.find(screen);
-    QWidget* widget = factory != factories_.end() && *factory ? (*factory)() : nullptr;
-    if (!widget) widget = placeholder(screen);
-    const QSize size = widget->size();
     auto* sub = new QMdiSubWindow(nullptr, Qt::FramelessWindowHint);
     sub->setObjectName(screenName(screen) + QStringLiteral("_window"));
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->setWidget(widget);
     area_->addSubWindow(sub);
+    const auto factory = factories_.find(screen);
+    QWidget* widget = factory != factories_.end() && *factory ? (*factory)(sub) : nullptr;
+    if (!widget) widget = placeholder(screen);
+    const QSize size = widget->size();
+    sub->setWidget(widget);
     sub->setGeometry(QRect(QPoint(0, 0), size));
     // A screen that destroys itself takes its window along; one being unloaded is no longer listed.
     connect(widget, &QObject::destroyed, this, [this, screen, sub] {

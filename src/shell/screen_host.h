@@ -46,8 +46,9 @@ class ScreenHost {
     virtual QWidget* screenGround() const { return nullptr; }
 };
 
-// Builds a screen's widget; the host wraps it in a child window.
-using ScreenFactory = std::function<QWidget*()>;
+// Builds a screen's widget as a child of parent, the child window the host wraps it in: built in
+// place, its style is worked out once rather than again when it is moved into the window.
+using ScreenFactory = std::function<QWidget*(QWidget* parent)>;
 
 class ScreenRegistry {
   public:

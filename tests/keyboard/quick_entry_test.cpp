@@ -279,9 +279,11 @@ TEST_F(QuickEntryTest, SystemKeysDoWhatTheirButtonsDo) {
 }
 
 TEST_F(QuickEntryTest, KeyMapOpensOnF12OrQuestionMarkAndClosesOnAnyKey) {
+    // Made at the first F12, not with the keyboard.
+    EXPECT_EQ(kb->findChild<quick_entry::KeyMapOverlay*>(), nullptr);
+    press(Qt::Key_F12);
     auto* overlay = kb->findChild<quick_entry::KeyMapOverlay*>();
     ASSERT_NE(overlay, nullptr);
-    press(Qt::Key_F12);
     EXPECT_TRUE(overlay->isVisible());
     EXPECT_TRUE(overlay->findChild<QLabel*>()->text().contains(QStringLiteral("未接记录")));
     press(Qt::Key_Escape);
@@ -297,12 +299,13 @@ TEST_F(QuickEntryTest, KeyMapOpensOnF12OrQuestionMarkAndClosesOnAnyKey) {
 }
 
 TEST_F(QuickEntryTest, TheKeyThatClosesTheKeyMapIsUsedUpOrPassedOn) {
-    auto* overlay = kb->findChild<quick_entry::KeyMapOverlay*>();
-    ASSERT_NE(overlay, nullptr);
     type(QStringLiteral("80"));
     // Esc and F12 are for closing: the entry keeps what was typed.
+    quick_entry::KeyMapOverlay* overlay = nullptr;
     for (Qt::Key closing : {Qt::Key_Escape, Qt::Key_F12}) {
         press(Qt::Key_F12);
+        overlay = kb->findChild<quick_entry::KeyMapOverlay*>();
+        ASSERT_NE(overlay, nullptr);
         ASSERT_TRUE(overlay->isVisible());
         press(closing);
         EXPECT_FALSE(overlay->isVisible());

@@ -345,7 +345,7 @@ TEST(MainWindowHost, UnregisteredScreenOpensANamedPlaceholderAtTheTopLeft) {
 
 class CountingScreen : public QWidget {
   public:
-    explicit CountingScreen(int* shows) : shows_(shows) {
+    CountingScreen(int* shows, QWidget* parent) : QWidget(parent), shows_(shows) {
         setObjectName(QStringLiteral("fomf6"));
         resize(300, 200);
     }
@@ -361,9 +361,11 @@ TEST(MainWindowHost, RegisteredScreenIsShownAgainOnEveryShowAndDestroyedOnUnload
     ShellWindow w;
     int shows = 0;
     int built = 0;
-    w.window.registerScreen(Screen::CallRecords, [&] {
+    QWidget* builtOn = nullptr;
+    w.window.registerScreen(Screen::CallRecords, [&](QWidget* parent) {
         ++built;
-        return new CountingScreen(&shows);
+        builtOn = parent;
+        return new CountingScreen(&shows, parent);
     });
     w.window.start(kDesignScreen);
     w.window.show();
@@ -372,6 +374,8 @@ TEST(MainWindowHost, RegisteredScreenIsShownAgainOnEveryShowAndDestroyedOnUnload
     EXPECT_EQ(built, 1);
     EXPECT_EQ(shows, 2);
     EXPECT_EQ(screen->parentWidget()->size(), QSize(300, 200));
+    // Built in the child window that shows it, not moved there afterwards.
+    EXPECT_EQ(screen->parentWidget(), builtOn);
 
     w.window.hideScreen(Screen::CallRecords);
     EXPECT_FALSE(screen->isVisible());
@@ -387,7 +391,8 @@ TEST(MainWindowHost, RegisteredScreenIsShownAgainOnEveryShowAndDestroyedOnUnload
 
 TEST(MainWindowHost, ScreenThatDeletesItselfIsNoLongerLoaded) {
     ShellWindow w;
-    w.window.registerScreen(Screen::ExtensionTest, [] {
+    // A screen built without a parent is moved into its window.
+    w.window.registerScreen(Screen::ExtensionTest, [](QWidget*) {
         auto* screen = new QWidget;
         screen->setObjectName(QStringLiteral("fomf4"));
         return screen;
@@ -406,8 +411,8 @@ TEST(MainWindowHost, ScreenThatDeletesItselfIsNoLongerLoaded) {
 TEST(MainWindowHost, CtrlTabInsideAScreenLeavesTheScreenInFront) {
     ShellWindow w;
     QLineEdit* box = nullptr;
-    w.window.registerScreen(Screen::Journal, [&] {
-        auto* screen = new QWidget;
+    w.window.registerScreen(Screen::Journal, [&](QWidget* parent) {
+        auto* screen = new QWidget(parent);
         screen->setObjectName(QStringLiteral("journalScreen"));
         screen->resize(300, 200);
         box = new QLineEdit(screen);

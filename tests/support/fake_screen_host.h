@@ -23,7 +23,7 @@ class FakeScreenHost final : public shell::ScreenHost, public shell::ScreenRegis
     QWidget* showScreen(shell::Screen screen) override {
         events << QStringLiteral("show:") + shell::screenName(screen);
         QPointer<QWidget>& w = loaded_[screen];
-        if (!w && factories_.contains(screen)) w = factories_[screen]();
+        if (!w && factories_.contains(screen)) w = factories_[screen](nullptr);
         if (w) {
             w->hide();
             w->show();
