@@ -10,7 +10,37 @@
 #include <QSerialPort>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <cstdio>
+
+namespace {
+
+class FirstFrameReport final : public QObject {
+  public:
+    explicit FirstFrameReport(const QElapsedTimer& sinceStart) : sinceStart_(sinceStart) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* window = qobject_cast<QWindow*>(watched);
+        if (event->type() != QEvent::Expose || !window || !window->isExposed()) return false;
+        window->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] {
+            rusage usage{};
+            getrusage(RUSAGE_SELF, &usage);
+            const long long cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000LL +
+                                    (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+            std::fprintf(stderr, "ready %lld cpu %lld\n",
+                         static_cast<long long>(sinceStart_.elapsed()), cpuMs);
+            std::fflush(stderr);
+        });
+        return false;
+    }
+
+  private:
+    QElapsedTimer sinceStart_;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QElapsedTimer sinceStart;
@@ -45,16 +75,11 @@ int main(int argc, char** argv) {
     }
     QObject::connect(&port, &QSerialPort::readyRead, [&port] { port.readAll(); });
     window.show();
-    // As the console does with CONSOLE_READY_REPORT=1, for the start-up comparison.
-    if (!qEnvironmentVariableIsEmpty("CONSOLE_READY_REPORT"))
-        QTimer::singleShot(0, [&sinceStart] {
-            rusage usage{};
-            getrusage(RUSAGE_SELF, &usage);
-            const long long cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000LL +
-                                    (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
-            std::fprintf(stderr, "ready %lld cpu %lld\n",
-                         static_cast<long long>(sinceStart.elapsed()), cpuMs);
-            std::fflush(stderr);
-        });
+    // As the console does with CONSOLE_READY_REPORT=1: once the first frame has been drawn, which
+    // the first expose of the window does before the event loop turns again.
+    if (!qEnvironmentVariableIsEmpty("CONSOLE_READY_REPORT")) {
+        auto* firstFrame = new FirstFrameReport(sinceStart);
+        window.windowHandle()->installEventFilter(firstFrame);
+    }
     return app.exec();
 }

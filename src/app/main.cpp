@@ -11,9 +11,10 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QTranslator>
-#include <sys/stat.h>
+#include <QWindow>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "central/central_sync.h"
@@ -29,12 +30,12 @@
 #include "management/management_screens.h"
 #include "management/service_codes.h"
 #include "missed_calls/missed_call_book.h"
+#include "modules/lazy_sound_player.h"
 #include "monitor/line_monitor_screen.h"
 #include "monitor/line_recorder.h"
 #include "platform/clock.h"
 #include "platform/process_cpu.h"
 #include "platform/qt_serial_port.h"
-#include "platform/qt_sound_player.h"
 #include "platform/termination_signals.h"
 #include "ports/ports_screens.h"
 #include "records/records_screens.h"
@@ -142,15 +143,50 @@ std::unique_ptr<central::CentralSync> joinRoom(const QString& dataDir, int keybo
     return room;
 }
 
-void reportReadyWhenShown(const QElapsedTimer& sinceStart) {
+// Runs its work once, when the window's first frame has been drawn: the first expose of the window
+// paints every widget and hands the frame to the display before the event loop turns again. A
+// window never exposed (hidden by another) still gets the work after a second.
+class AfterFirstFrame final : public QObject {
+  public:
+    static void schedule(QWidget& window, std::function<void()> work) {
+        new AfterFirstFrame(window, std::move(work));
+    }
+
+  private:
+    AfterFirstFrame(QWidget& window, std::function<void()> work)
+        : QObject(&window), work_(std::move(work)) {
+        if (QWindow* handle = window.windowHandle()) handle->installEventFilter(this);
+        QTimer::singleShot(kLatestMs, this, [this] { runOnce(); });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* window = qobject_cast<QWindow*>(watched);
+        if (event->type() == QEvent::Expose && window && window->isExposed()) {
+            window->removeEventFilter(this);
+            // Queued: the expose is painted after the filters have seen it.
+            QTimer::singleShot(0, this, [this] { runOnce(); });
+        }
+        return false;
+    }
+
+    void runOnce() {
+        if (!work_) return;
+        const std::function<void()> work = std::move(work_);
+        work_ = nullptr;
+        work();
+        deleteLater();
+    }
+
+    static constexpr int kLatestMs = 1000;
+    std::function<void()> work_;
+};
+
+void reportReady(const QElapsedTimer& sinceStart) {
     if (qEnvironmentVariableIsEmpty("CONSOLE_READY_REPORT")) return;
-    // Queued behind the first paint of the keyboard.
-    QTimer::singleShot(0, [elapsed = sinceStart] {
-        // The processor time beside the wall time: the one a loaded machine does not blur.
-        std::fprintf(stderr, "ready %lld cpu %lld\n", static_cast<long long>(elapsed.elapsed()),
-                     static_cast<long long>(platform::processCpuMilliseconds()));
-        std::fflush(stderr);
-    });
+    // The processor time beside the wall time: the one a loaded machine does not blur.
+    std::fprintf(stderr, "ready %lld cpu %lld\n", static_cast<long long>(sinceStart.elapsed()),
+                 static_cast<long long>(platform::processCpuMilliseconds()));
+    std::fflush(stderr);
 }
 
 int runConsole(int argc, char** argv, const startup::CommandLine& line,
@@ -173,7 +209,7 @@ int runConsole(int argc, char** argv, const startup::CommandLine& line,
     switchlink::SwitchState state;
     platform::QtSerialPort port;
     platform::SystemClock clock;
-    platform::QtSoundPlayer sound(files);
+    modules::LazySoundPlayer sound(files);
     store::InstallSettings install(dataDir);
     store::NameFile names(dataDir);
     store::SettingsFile settings(dataDir);
@@ -279,10 +315,14 @@ int runConsole(int argc, char** argv, const startup::CommandLine& line,
     reportLocations(dataDir, files, state.portStatusText);
     window->showMaximized();
     window->takeInputFocus();
-    reportReadyWhenShown(sinceStart);
     // The journal's database, and the SQL driver it loads, open on its worker once the keyboard is
-    // up; events of the first moments wait in memory.
-    QTimer::singleShot(0, &eventJournal, [&eventJournal] { eventJournal.start(); });
+    // on the screen; events of the first moments wait in memory. The sound module is loaded then
+    // too; the stop sound of the start plays as soon as it is.
+    AfterFirstFrame::schedule(*window, [&, sinceStart] {
+        reportReady(sinceStart);
+        eventJournal.start();
+        sound.load();
+    });
     const int code = app.exec();
     // Only the exit dialog and the end of the session end the event loop.
     const journal::JournalEvent exitEvent{

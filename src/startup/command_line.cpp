@@ -144,8 +144,8 @@ QString helpText(const QString& dataDirInUse, const QString& shareDir) {
                "Data directory in use: %2\n"
                "Sounds and pic.jpg are looked up in the working directory, the data directory,\n"
                "%3 and the program's directory, in this order.\n"
-               "Set CONSOLE_READY_REPORT=1 to print 'ready <ms>' on stderr once the keyboard is "
-               "shown.\n")
+               "Set CONSOLE_READY_REPORT=1 to print 'ready <ms> cpu <ms>' on stderr once the "
+               "keyboard is drawn.\n")
         .arg(consoleVersion(), dataDirInUse, shareDir);
 }
 
