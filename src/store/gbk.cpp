@@ -14,7 +14,9 @@ std::optional<QByteArray> encodeGbk(const QString& text) {
 }
 
 QString decodeGbk(const QByteArray& bytes) {
-    QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
+    // Opening the converter costs many times what decoding a name does, and the 480 names are
+    // decoded at every start; a stateless decoder carries nothing from one call to the next.
+    thread_local QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
     Q_ASSERT(decoder.isValid());
     return decoder.decode(bytes);
 }
