@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "access_check.h"
-#include "backup/config_backup.h"
+#include "backup/archive_module.h"
 #include "screen_parts.h"
 #include "startup/version.h"
 
@@ -124,8 +124,12 @@ void OverviewScreen::saveBackup() {
                   QStringLiteral("配置备份-%1.tar")
                       .arg(context_.clock.now().toString(QStringLiteral("yyyyMMdd"))));
     if (path.isEmpty()) return;
-    const backup::BackupStatus status = backup::writeBackup(context_.dataDir, path);
-    const QString outcome = status == backup::BackupStatus::Ok
+    QString moduleError;
+    backup::ArchiveModule* archive = backup::archiveModule(&moduleError);
+    const backup::BackupStatus status =
+        archive ? archive->writeBackup(context_.dataDir, path) : backup::BackupStatus::WriteFailed;
+    const QString outcome = !archive ? QStringLiteral("配置没有备份：") + moduleError
+                            : status == backup::BackupStatus::Ok
                                 ? QStringLiteral("配置已备份到 %1").arg(path)
                                 : QStringLiteral("配置没有备份：文件无法读取或写入");
     shell::setCaption(backupMessage_, outcome);
@@ -145,8 +149,14 @@ void OverviewScreen::restoreFromBackup() {
                              : context_.fileDialogs.openFileName(this, QStringLiteral("恢复配置"),
                                                                  {QStringLiteral("tar")});
     if (path.isEmpty()) return;
+    QString moduleError;
+    backup::ArchiveModule* archive = backup::archiveModule(&moduleError);
+    if (!archive) {
+        shell::setCaption(backupMessage_, QStringLiteral("配置没有恢复：") + moduleError);
+        return;
+    }
     const backup::RestoreResult result =
-        backup::restoreBackup(path, context_.dataDir, context_.clock.now());
+        archive->restoreBackup(path, context_.dataDir, context_.clock.now());
     if (result.ok()) {
         // The name file's open handle still points at the replaced file: names written now
         // must reach the restored one.

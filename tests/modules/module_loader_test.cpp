@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "backup/archive_module.h"
 #include "modules/module_loader.h"
 #include "platform/sound_module.h"
 
@@ -35,6 +36,13 @@ TEST(ModuleLoader, FindsTheModulesBesideTheProgram) {
     EXPECT_NE(sound->createPlayer(nowhere), nullptr);
     // Loaded once: a second load gives the same entry point.
     EXPECT_EQ(loadModuleAs<platform::SoundModule>(platform::kSoundModuleName, nullptr), sound);
+
+    backup::ArchiveModule* archive = backup::archiveModule(&error);
+    ASSERT_NE(archive, nullptr) << error.toStdString();
+    QTemporaryDir data;
+    const backup::RestoreResult notThere = archive->restoreBackup(
+        data.filePath(QStringLiteral("none.tar")), data.path(), QDateTime::currentDateTime());
+    EXPECT_EQ(notThere.problem, backup::RestoreProblem::Unreadable);
 }
 
 TEST(ModuleLoader, SaysWhyAModuleCannotBeUsed) {
