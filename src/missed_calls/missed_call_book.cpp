@@ -193,7 +193,7 @@ LoadResult MissedCallBook::load(const QDateTime& now) {
 }
 
 bool MissedCallBook::add(int port, const QString& text, const QDateTime& at, bool alarm) {
-    entries_.push_back({text, port, at, {}, alarm});
+    entries_.push_back({text, port, at, {}, alarm, {}});
     if (entries_.size() > kKeptEntries) entries_.remove(0, entries_.size() - kKeptEntries);
     changed();
     if (addedListener_) addedListener_(entries_.back());

@@ -11,7 +11,7 @@
 #include "jobs/progress_job.h"
 #include "platform/qt_printer.h"
 #include "print_layout.h"
-#include "stats/stats_screen.h"
+#include "stats/stats_module.h"
 
 namespace records {
 
@@ -154,9 +154,15 @@ void CallRecordScreen::runExport(const ExportChoice& choice) {
 
 void CallRecordScreen::openStatistics() {
     if (!statistics_) {
-        statistics_ =
-            new stats::StatsScreen(context_.callRecords.path(), context_.clock.now().date(),
-                                   context_.scale(), tools_.saveFile, this, tools_.room);
+        QString moduleError;
+        stats::StatsModule* module = stats::statsModule(&moduleError);
+        if (!module) {
+            tools_.prompter->inform(QStringLiteral("话务统计"),
+                                    QStringLiteral("话务统计无法打开：") + moduleError);
+            return;
+        }
+        statistics_ = module->createScreen(context_.callRecords.path(), context_.clock.now().date(),
+                                           context_.scale(), tools_.saveFile, this, tools_.room);
         statistics_->setAttribute(Qt::WA_DeleteOnClose);
     }
     statistics_->show();

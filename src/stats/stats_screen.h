@@ -10,6 +10,7 @@
 #include "central/room_queries.h"
 #include "shell/design.h"
 #include "shell/file_dialogs.h"
+#include "stats_module.h"
 
 class QChartView;
 class QComboBox;
@@ -19,9 +20,6 @@ class QLineEdit;
 class QPushButton;
 
 namespace stats {
-
-// Asks where to save a file (title, suggested file name); empty when the user declined.
-using SaveFileChooser = std::function<QString(const QString& title, const QString& suggested)>;
 
 class StatsScreen final : public QWidget {
     Q_OBJECT

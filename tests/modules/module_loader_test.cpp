@@ -7,6 +7,7 @@
 #include "backup/archive_module.h"
 #include "modules/module_loader.h"
 #include "platform/sound_module.h"
+#include "stats/stats_module.h"
 
 namespace modules {
 namespace {
@@ -43,6 +44,14 @@ TEST(ModuleLoader, FindsTheModulesBesideTheProgram) {
     const backup::RestoreResult notThere = archive->restoreBackup(
         data.filePath(QStringLiteral("none.tar")), data.path(), QDateTime::currentDateTime());
     EXPECT_EQ(notThere.problem, backup::RestoreProblem::Unreadable);
+
+    stats::StatsModule* statistics = stats::statsModule(&error);
+    ASSERT_NE(statistics, nullptr) << error.toStdString();
+    std::unique_ptr<QWidget> window(
+        statistics->createScreen(data.filePath(QStringLiteral("huadan.dat")), QDate(2026, 12, 16),
+                                 shell::Scale{}, {}, nullptr, nullptr));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->objectName(), QStringLiteral("huawutongji"));
 }
 
 TEST(ModuleLoader, SaysWhyAModuleCannotBeUsed) {

@@ -83,14 +83,15 @@ TEST_F(RecordExport, AnUnwritableTargetIsToldAndNoFileAppears) {
 }
 
 TEST_F(RecordExport, StatisticsButtonOpensTheStatisticsWindow) {
+    // The window comes from the statistics module beside the test program, as in the console.
     QTest::mouseClick(button("Command6"), Qt::LeftButton);
-    auto* window = screen->findChild<stats::StatsScreen*>("huawutongji");
+    auto* window = screen->findChild<QWidget*>("huawutongji");
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), "话务统计");
     QTest::mouseClick(button("Command4"), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(screen->findChild<stats::StatsScreen*>("huawutongji"), nullptr);
+    EXPECT_EQ(screen->findChild<QWidget*>("huawutongji"), nullptr);
 }
 
 }  // namespace
@@ -104,7 +105,7 @@ TEST_F(ScreenTest, LongListsArriveWholeAPieceAtATime) {
     load(many);
     confirmDialog("Command1", "duihua1", {"", "", ""});
     const QString expected = shown(records::queryList(many, {}).listText);
-    ASSERT_GT(expected.size(), 100000);  // several pieces
+    ASSERT_GT(expected.size(), 100000);             // several pieces
     EXPECT_LT(listText().size(), expected.size());  // the rest follows on later turns
     ASSERT_TRUE(
         testing_support::runSteps([&] { return listText().size() >= expected.size(); }, 20000));
