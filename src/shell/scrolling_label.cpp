@@ -10,7 +10,36 @@ ScrollingLabel::ScrollingLabel(QWidget* parent) : QLabel(parent) {
     connect(&timer_, &QTimer::timeout, this, &ScrollingLabel::step);
 }
 
-int ScrollingLabel::textWidth() const { return fontMetrics().horizontalAdvance(text()); }
+int ScrollingLabel::textWidth() const {
+    if (text() != measuredText_ || font() != measuredFont_) {
+        measuredText_ = text();
+        measuredFont_ = font();
+        measuredWidth_ = fontMetrics().horizontalAdvance(measuredText_);
+    }
+    return measuredWidth_;
+}
+
+const QPixmap& ScrollingLabel::textPicture() {
+    const QRect area = contentsRect();
+    const qreal ratio = devicePixelRatioF();
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6")
+                            .arg(text(), font().key())
+                            .arg(area.height())
+                            .arg(ratio)
+                            .arg(palette().color(foregroundRole()).rgba())
+                            .arg(isEnabled());
+    if (key == pictureKey_) return picture_;
+    pictureKey_ = key;
+    picture_ = QPixmap(QSize(textWidth(), area.height()) * ratio);
+    picture_.setDevicePixelRatio(ratio);
+    picture_.fill(Qt::transparent);
+    QPainter painter(&picture_);
+    painter.setFont(font());
+    style()->drawItemText(&painter, QRect(0, 0, textWidth(), area.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(), text(),
+                          foregroundRole());
+    return picture_;
+}
 
 void ScrollingLabel::updateScrolling() {
     const bool tooWide = textWidth() > contentsRect().width();
@@ -40,11 +69,9 @@ void ScrollingLabel::paintEvent(QPaintEvent* event) {
     const QRect area = contentsRect();
     painter.setClipRect(area);
     const int period = textWidth() + kGapPx;
-    for (int x = area.left() - offset_; x < area.right(); x += period) {
-        const QRect at(x, area.top(), textWidth(), area.height());
-        style()->drawItemText(&painter, at, Qt::AlignLeft | Qt::AlignVCenter, palette(),
-                              isEnabled(), text(), foregroundRole());
-    }
+    const QPixmap& picture = textPicture();
+    for (int x = area.left() - offset_; x < area.right(); x += period)
+        painter.drawPixmap(x, area.top(), picture);
 }
 
 }  // namespace shell

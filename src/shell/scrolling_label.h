@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QPixmap>
 #include <QTimer>
 
 namespace shell {
@@ -30,9 +31,17 @@ class ScrollingLabel final : public QLabel {
 
   private:
     int textWidth() const;
+    // The text drawn once into a picture, which every step then only moves: a step costs a copy
+    // of pixels rather than laying out and drawing the text again.
+    const QPixmap& textPicture();
 
     QTimer timer_;
     int offset_ = 0;
+    mutable QString measuredText_;
+    mutable QFont measuredFont_;
+    mutable int measuredWidth_ = 0;
+    QPixmap picture_;
+    QString pictureKey_;
 };
 
 }  // namespace shell

@@ -124,6 +124,41 @@ TEST(MainWindowStartup, AWarningWiderThanItsLabelRunsAcrossIt) {
     EXPECT_NE(warning->grab().toImage(), before);
 }
 
+// The running text is drawn once and then moved; what it shows still follows the text and colour.
+TEST(MainWindowStartup, ARunningWarningShowsItsNewTextAndColour) {
+    shell::ScrollingLabel label;
+    label.resize(120, 20);
+    const QString longText = QString(40, QChar(0x58F0));  // 声
+    label.setText(longText);
+    label.setStyleSheet(QStringLiteral("QLabel{color:#FF0000; background:#FFFFFF;}"));
+    label.updateScrolling();
+    ASSERT_TRUE(label.isScrolling());
+    // Pixels clearly of the colour: text is smoothed into the white around it.
+    const auto count = [](const QImage& image, QRgb colour) {
+        int found = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                const bool redText = qRed(p) > 160 && qGreen(p) < 120 && qBlue(p) < 120;
+                const bool blueText = qBlue(p) > 160 && qRed(p) < 120 && qGreen(p) < 120;
+                found += colour == qRgb(0xFF, 0, 0) ? redText : blueText;
+            }
+        return found;
+    };
+    const QImage red = label.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_GT(count(red, qRgb(0xFF, 0, 0)), 0);
+
+    label.setStyleSheet(QStringLiteral("QLabel{color:#0000FF; background:#FFFFFF;}"));
+    const QImage blue = label.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(count(blue, qRgb(0xFF, 0, 0)), 0);
+    EXPECT_GT(count(blue, qRgb(0, 0, 0xFF)), 0);
+
+    label.setText(QString(40, QLatin1Char('-')));
+    label.updateScrolling();
+    const QImage dashes = label.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_LT(count(dashes, qRgb(0, 0, 0xFF)), count(blue, qRgb(0, 0, 0xFF)));
+}
+
 TEST(MainWindowStartup, BackgroundPictureFromTheWorkingDirectorySitsTopLeftOnBlue) {
     ShellWindow w;
     const QString previous = QDir::currentPath();
