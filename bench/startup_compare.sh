@@ -32,6 +32,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
+start_sound_server "$work"
+[ -n "$SOUND_PID" ] && pids+=("$SOUND_PID")
 launch_sim "$work" console-sim
 pids+=("$SIM_PID")
 console_device=$SIM_DEVICE

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Idle CPU and resident memory of the console (after a read of the switch) and of the bare Qt reference program,
 # side by side in one run under one 1024x768 virtual display, each with its own simulator sending the heartbeat.
-# Fails when the console needs more than 1.5 times the reference's CPU or memory.
+# Both have a sound device (a private sound server with a null output), as a PC has. Fails when the console needs
+# more CPU than the reference at idle, or more than 1.5 times its memory.
 # With BENCH_LINE_RATE=1 both simulators fill their lines with state frames at 2400 baud over the measured period
-# (the console's goal there is 1.5 times the reference's CPU as well).
+# (the console's goal there is 1.5 times the reference's CPU).
 #   bench/idle_reference/measure.sh    BUILD_DIR (default build), BENCH_SECONDS (60), BENCH_SETTLE (40),
 #                                      BENCH_LINE_RATE (0)
 set -euo pipefail
@@ -31,6 +32,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
+start_sound_server "$work"
+[ -n "$SOUND_PID" ] && pids+=("$SOUND_PID")
 launch_sim "$work" console-sim
 pids+=("$SIM_PID")
 console_fd=$SIM_FD
@@ -72,9 +75,12 @@ printf '%s over %s s   %10s %12s %16s\n' "$what" "$BENCH_SECONDS" "CPU %" "resid
 printf '  console            %10s %12s %16s\n' "$ccpu" "$crss" "$canon"
 printf '  reference          %10s %12s %16s\n' "$rcpu" "$rrss" "$ranon"
 # A tick of CPU time is the resolution: compare with one tick of slack.
-verdict=$(awk -v c=$((c1 - c0)) -v r=$((r1 - r0)) -v cm="$crss" -v rm="$rrss" 'BEGIN {
-  cpu = (c <= 1.5 * r + 1); mem = (cm <= 1.5 * rm)
-  printf "cpu ratio %.2f (%s), memory ratio %.2f (%s)\n", (r > 0 ? c / r : 0), cpu ? "within 1.5x" : "OVER 1.5x",
+goal=1.0
+[ "${BENCH_LINE_RATE:-0}" = 1 ] && goal=1.5
+verdict=$(awk -v c=$((c1 - c0)) -v r=$((r1 - r0)) -v cm="$crss" -v rm="$rrss" -v g="$goal" 'BEGIN {
+  cpu = (c <= g * r + 1); mem = (cm <= 1.5 * rm)
+  printf "cpu ratio %.2f (%s), memory ratio %.2f (%s)\n", (r > 0 ? c / r : 0),
+         cpu ? "within " g "x" : "OVER " g "x",
          cm / rm, mem ? "within 1.5x" : "OVER 1.5x"
   exit !(cpu && mem) }') && ok=0 || ok=1
 echo "$verdict"

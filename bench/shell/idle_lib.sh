@@ -68,3 +68,22 @@ hwm_kb() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
 
 # percent CPU from a tick delta over seconds
 cpu_percent() { awk -v t="$1" -v s="$2" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f", t / hz / s * 100 }'; }
+
+# start_sound_server DIR: a private sound server with a null output, as a PC with a sound card has, so that the
+# console's status bar is quiet (without one it keeps a running "声音无法播放" warning, which costs a redraw at
+# every step). Sets SOUND_PID; does nothing but say so when pulseaudio is not installed.
+start_sound_server() {
+  SOUND_PID=""
+  if ! command -v pulseaudio >/dev/null; then
+    echo "note: pulseaudio is not installed (./scripts/setup installs it); the console runs a sound warning" >&2
+    return 0
+  fi
+  export XDG_RUNTIME_DIR=$1/runtime
+  mkdir -p "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit -L "module-null-sink sink_name=bench" \
+    -L module-native-protocol-unix --log-target=file:"$1/pulse.log" &
+  SOUND_PID=$!
+  for _ in $(seq 1 100); do [ -S "$XDG_RUNTIME_DIR/pulse/native" ] && return 0; sleep 0.05; done
+  echo "note: the sound server did not start: $(tail -3 "$1/pulse.log")" >&2
+}
