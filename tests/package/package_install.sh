@@ -225,8 +225,8 @@ expect "every file in the shared directory is group-writable: $(find "$shared" -
 
 # Start at login turned on as the manual says, then a purge: nothing of the package is left, and no entry that
 # starts something at login finds a program to start.
-in_root sh -c 'mkdir -p /etc/xdg/autostart &&
-  cp /usr/share/dispatch-console/autostart/dispatch-console.desktop /etc/xdg/autostart/'
+in_root install -D -m 644 /usr/share/dispatch-console/autostart/dispatch-console.desktop \
+  /etc/xdg/autostart/dispatch-console.desktop
 in_root dpkg --purge dispatch-console dispatch-console-sim >"$work/purge.log" 2>&1 || {
   cat "$work/purge.log"; fail "dpkg --purge"; }
 left=$(in_root sh -c 'dpkg -l "dispatch-console*" 2>/dev/null | grep "^[a-z][a-z] " || true; ls -d /usr/bin/dispatch-console \
