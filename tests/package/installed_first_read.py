@@ -22,7 +22,8 @@ sys.path.insert(0, sys.argv[2])
 import desktop  # noqa: E402  (the e2e fixture, from the path given)
 from desktop import Failure, check, wait_for  # noqa: E402
 
-DAMAGED = "已损坏"
+# Notices a console on its own fresh files never shows: a file called damaged, the journal out of use.
+NOTICES = ("已损坏", "事件记录不可用")
 
 
 class InstalledSession(desktop.Session):
@@ -71,12 +72,12 @@ class InstalledSession(desktop.Session):
         time.sleep(0.3)
 
 
-def damaged_notices(s):
-    return [n.name for n in s.ui.find_all(showing_only=False) if DAMAGED in n.name]
+def notices(s):
+    return [n.name for n in s.ui.find_all(showing_only=False) if any(text in n.name for text in NOTICES)]
 
 
 def first_read_then_restart(s):
-    check(not damaged_notices(s), f"a fresh console calls a file damaged: {damaged_notices(s)}")
+    check(not notices(s), f"a fresh console shows {notices(s)}")
     s.read_switch()
     jianhao = os.path.join(s.data_dir, "jianhao.dat")
     wait_for(lambda: os.path.exists(jianhao) and os.path.getsize(jianhao) > 0, 10,
@@ -85,8 +86,8 @@ def first_read_then_restart(s):
     s.restart_console()
     # The check runs before the keyboard shows; a notice would be on the status bar by now.
     time.sleep(1.0)
-    check(not damaged_notices(s), f"the restarted console calls its own files damaged: {damaged_notices(s)}")
-    print("ok   the restarted console calls none of its own files damaged", flush=True)
+    check(not notices(s), f"the restarted console shows {notices(s)}")
+    print("ok   the restarted console calls none of its own files damaged and has its journal", flush=True)
     s.screenshot("installed-after-restart")
 
 

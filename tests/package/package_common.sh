@@ -131,6 +131,7 @@ check_installed_console() {
   expect "data files in the per-user location: $report" grep -qF "data directory $per_user;" <<<"$report"
   expect "sounds from the share directory" grep -qF "sounds from $usr_dir/share/dispatch-console;" <<<"$report"
   expect "the simulator's line opened" grep -qF "使用串口1" <<<"$report"
+  expect "Qt's own Chinese texts are found" bash -c "! grep -q '\.qm not found' '$work/console.err'"
   expect "tamsor.dat written in the per-user location" test -s "$data/tamsor.dat"
   expect "nothing written beside the program" test ! -e "$sysroot$usr_dir/bin/tamsor.dat"
   for _ in $(seq 1 50); do

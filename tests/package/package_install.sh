@@ -3,8 +3,9 @@
 # `apt-get install --no-install-recommends`, so that everything the console loads at run time has to come in
 # through the hard Depends. Then, in that root, the steps of the manual's installer section: an operator account
 # in dialout, the console on an X display (Xvfb) against the installed switch-sim, the run checks of
-# package_common.sh as that operator and as root, a data directory shared by two operators, the start-at-login
-# entry turned on, and a purge that leaves nothing that starts at login.
+# package_common.sh as that operator and as root, the first read of the switch and a restart that calls no file
+# damaged (installed_first_read.py), a data directory shared by two operators, the start-at-login entry turned
+# on, and a purge that leaves nothing that starts at login.
 #
 # Making the root and installing Qt into it takes minutes: the root with the packages' Depends installed is kept
 # under BUILD_DIR/clean-root/<key of the Depends>/ and each run works on a copy (an overlay, or cp -a where
@@ -64,7 +65,7 @@ trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
 # What a program in the root needs of the running system: processes, devices (the simulator's pseudo-terminal
-# among them), sysfs, and the X display's socket.
+# among them) and sysfs.
 mount_system() {  # root
   mount -t proc proc "$1/proc" && mounts+=("$1/proc")
   mount --rbind /dev "$1/dev" && mounts+=("$1/dev")
@@ -105,6 +106,10 @@ if [ ! -e "$kept/ready" ]; then
     tail -n 20 "$work/prepare.log"
     umount_all
     remove_tree "$build_dir/clean-root" || true
+    # A download cut off is the mirror's fault; anything else is the Depends'.
+    if grep -q "Failed to fetch" "$work/prepare.log"; then
+      skip "the Debian mirror $mirror stopped answering while the root was made"
+    fi
     echo "FAIL the packages' Depends cannot be installed from Debian 12"
     exit 1
   fi
@@ -144,8 +149,8 @@ expect "the operator account is in dialout" grep -qw dialout <<<"$(in_root id -n
 mark_file=$work/mark
 touch "$mark_file"
 
-# Xvfb outside the root; the console reaches it through the bound socket directory.
-# The display's socket and the buses' sockets are under /tmp: the root shares it.
+# Xvfb outside the root. Its socket and those of the session and accessibility buses are under /tmp, which the
+# root shares.
 mount --bind /tmp "$root/tmp" && mounts+=("$root/tmp")
 read_display() {
   local fifo=$work/display
@@ -202,8 +207,9 @@ for operator in diaodu diaodu2; do
   console_pid=$!
   pids+=("$console_pid")
   wait_ready "$work/shared-$operator.err" || true
-  expect "$operator's console uses the shared directory: $(grep '^dispatch-console ' "$work/shared-$operator.err" || true)" \
-    grep -qF "data directory /srv/dispatch-console;" "$work/shared-$operator.err"
+  report=$(grep '^dispatch-console ' "$work/shared-$operator.err" || true)
+  expect "$operator's console uses the shared directory: $report" grep -qF "data directory /srv/dispatch-console;" <<<"$report"
+  expect "... and has the line the console before it let go" grep -qF "使用串口1" <<<"$report"
   printf 'call-start 3 12\nsleep 300\nstate 3 0\n' >&3
   for _ in $(seq 1 100); do
     [ "$(journal_count "$shared" "$kind_record_written")" -gt "$written" ] && break
