@@ -7,7 +7,7 @@
 
 namespace modules {
 
-// Where the modules of the program in programDir are: <prefix>/lib/dispatch-console for
+// Where the modules of the program in programDir are: <prefix>/lib/<triplet>/dispatch-console for
 // <prefix>/bin, in a build tree, an installation and an unpacked package alike.
 QString moduleDirectory(const QString& programDir);
 // The same for the running program.

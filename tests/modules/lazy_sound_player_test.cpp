@@ -81,7 +81,7 @@ TEST(LazySoundPlayer, AModuleThatCannotBeLoadedIsSaidOnceAndSilencesTheCalls) {
     int tries = 0;
     LazySoundPlayer player(files, [&](QString* error) -> platform::SoundModule* {
         ++tries;
-        *error = QStringLiteral("找不到模块 /usr/lib/dispatch-console/dispatch-console-sound.so");
+        *error = QStringLiteral("找不到模块 /usr/lib/x86_64-linux-gnu/dispatch-console/dispatch-console-sound.so");
         return nullptr;
     });
     player.playLoop(QStringLiteral("ring1.wav"));

@@ -27,7 +27,7 @@ namespace {
 
 TEST(ModuleLoader, FindsTheModulesBesideTheProgram) {
     // The tests run from build/bin as the console does; its modules are in
-    // build/lib/dispatch-console.
+    // build/lib/<triplet>/dispatch-console.
     EXPECT_EQ(QDir(moduleDirectory()).dirName(), QStringLiteral("dispatch-console"));
     QString error;
     auto* sound = loadModuleAs<platform::SoundModule>(platform::kSoundModuleName, &error);

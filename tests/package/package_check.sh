@@ -38,9 +38,12 @@ for path in ./usr/bin/dispatch-console ./usr/share/dispatch-console/ring1.wav ./
             ./usr/share/icons/hicolor/48x48/apps/dispatch-console.png \
             ./usr/share/man/man1/dispatch-console.1.gz ./usr/share/doc/dispatch-console/copyright \
             ./usr/share/doc/dispatch-console/changelog.gz ./usr/share/doc/dispatch-console/manual/index.html \
-            ./usr/share/doc/dispatch-console/manual/images/kb1.png \
-            ./usr/lib/dispatch-console/dispatch-console-sound.so ./usr/lib/dispatch-console/dispatch-console-stats.so \
-            ./usr/lib/dispatch-console/dispatch-console-backup.so; do
+            ./usr/share/doc/dispatch-console/manual/images/kb1.png; do
+  grep -qxF "$path" <<<"$contents" || fail "dispatch-console lacks $path"
+done
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+for module in sound stats backup; do
+  path=./usr/lib/$multiarch/dispatch-console/dispatch-console-$module.so
   grep -qxF "$path" <<<"$contents" || fail "dispatch-console lacks $path"
 done
 grep -q switch-sim <<<"$contents" && fail "the simulator is in the console's package"
