@@ -3,15 +3,19 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QFile>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include "ports/extension_test.h"
+#include "ports/name_editor.h"
 #include "ports/name_transfer.h"
 #include "ports/ports_screens.h"
 #include "support/console_fixture.h"
+#include "ui_stall.h"
 
 namespace {
 
@@ -144,6 +148,40 @@ void BM_PreviewOnePortManyRows(benchmark::State& bench) {
     for (int i = 0; i < 80000; ++i) file += "1,8000,调度" + QByteArray::number(i % 10) + "\r\n";
     previewHostile(bench, file);
 }
+
+// The longest the screen stands still while a names file of 40,000 rows (every port many times
+// over) is read, previewed and its first names are stored and sent. Counters: stall_ms while
+// reading up to the preview dialog, run_stall_ms over the first seconds of the run.
+void BM_StallWhileImporting40000Rows(benchmark::State& bench) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("names.csv"));
+    QByteArray rows = "端口,号码,名称\r\n";
+    for (int i = 0; i < 40000; ++i)
+        rows += QByteArray::number(1 + i % 448) + ",8" + QByteArray::number(i % 448) + ",调度员" +
+                QByteArray::number(i) + "\r\n";
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(rows);
+    file.close();
+    for (auto _ : bench) {
+        auto* editor = qobject_cast<ports::NameEditor*>(
+            console().screens.showScreen(shell::Screen::NameEditor));
+        editor->setFileChoosers({{}, [&] { return path; }});
+        const auto dialog = [editor] {
+            return editor->findChild<QDialog*>(QStringLiteral("mingchengdaoru"));
+        };
+        editor->findChild<QPushButton*>(QStringLiteral("Command4"))->click();
+        const double readStall =
+            bench_support::longestStallMs([&] { return dialog() && dialog()->isVisible(); });
+        dialog()->findChild<QPushButton*>(QStringLiteral("confirmImport"))->click();
+        const double runStall = bench_support::longestStallMs([] { return false; }, 3000);
+        dialog()->findChild<QPushButton*>(QStringLiteral("cancelImport"))->click();
+        bench.counters["stall_ms"] = readStall;
+        bench.counters["run_stall_ms"] = runStall;
+        unloadAll();
+    }
+}
+BENCHMARK(BM_StallWhileImporting40000Rows)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK(BM_PreviewOneFieldLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreviewOnePortManyRows)->Unit(benchmark::kMillisecond);

@@ -20,6 +20,7 @@
 #include "stats/call_stats.h"
 #include "stats/stats_screen.h"
 #include "support/console_fixture.h"
+#include "ui_stall.h"
 
 namespace {
 
@@ -75,25 +76,7 @@ void exportAllToCsv(benchmark::State& state) {
 }
 BENCHMARK(exportAllToCsv)->Unit(benchmark::kMillisecond);
 
-// Runs the event loop until done() holds, timing the gaps between turns of a 1 ms timer; the
-// longest gap is how long the screen could not answer.
-double longestStallMs(const std::function<bool()>& done) {
-    QEventLoop loop;
-    QTimer ticker;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.nsecsElapsed();
-    qint64 longest = 0;
-    QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-        if (done() || clock.elapsed() > 120000) loop.quit();
-    });
-    ticker.start(1);
-    loop.exec();
-    return longest / 1e6;
-}
+using bench_support::longestStallMs;
 
 // Message boxes would wait for a click: the bench answers none.
 class SilentPrompter final : public records::RecordPrompter {
@@ -169,8 +152,13 @@ BENCHMARK(stallWhileExporting)->Unit(benchmark::kMillisecond)->Iterations(1);
 void stallWhileComputingStatistics(benchmark::State& state) {
     ScreenBench bench;
     for (auto _ : state) {
-        bench.click(bench.screen.get(), "Command6");
-        auto* window = bench.screen->findChild<stats::StatsScreen*>(QStringLiteral("huawutongji"));
+        // Made here rather than through the records screen, which takes it from the statistics
+        // module: the same window, the benchmark's own copy of it.
+        auto* window = new stats::StatsScreen(bench.console.callRecords.path(), QDate(2026, 12, 16),
+                                              bench.console.context.scale(), bench.tools.saveFile,
+                                              bench.screen.get());
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
         window->setQuery(stats::PeriodKind::Year, QDate(2017, 1, 1), {}, {});
         bool finished = false;
         QObject::connect(window, &stats::StatsScreen::finished, [&] { finished = true; });
@@ -178,7 +166,8 @@ void stallWhileComputingStatistics(benchmark::State& state) {
         started.start();
         bench.click(window, "runStats");
         const double clickMs = started.nsecsElapsed() / 1e6;
-        const double stall = std::max(clickMs, longestStallMs([&] { return finished; }));
+        const double gap = longestStallMs([&] { return finished; });
+        const double stall = std::max(clickMs, gap);
         state.counters["stall_ms"] = stall;
         window->close();
     }
