@@ -9,6 +9,9 @@ namespace platform {
 
 QtSoundPlayer::QtSoundPlayer(const FileLookup& lookup, QObject* parent)
     : QObject(parent), lookup_(lookup) {
+    haveOutput_ = !QMediaDevices::audioOutputs().isEmpty();
+    connect(&devices_, &QMediaDevices::audioOutputsChanged, this,
+            [this] { haveOutput_ = !QMediaDevices::audioOutputs().isEmpty(); });
     loop_.setLoopCount(QSoundEffect::Infinite);
     once_.setLoopCount(1);
     watch(loop_);
@@ -26,7 +29,7 @@ void QtSoundPlayer::watch(QSoundEffect& effect) {
 }
 
 QString QtSoundPlayer::problem() const {
-    if (QMediaDevices::audioOutputs().isEmpty()) return QStringLiteral("没有声音设备");
+    if (!haveOutput_) return QStringLiteral("没有声音设备");
     return fileProblems_.isEmpty() ? QString() : fileProblems_.first();
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMap>
+#include <QMediaDevices>
 #include <QObject>
 #include <QSoundEffect>
 
@@ -28,6 +29,10 @@ class QtSoundPlayer final : public QObject, public SoundPlayer {
     void watch(QSoundEffect& effect);
 
     const FileLookup& lookup_;
+    // Asked for at every supervision tick: the answer is kept and renewed when the system says
+    // the outputs changed, not looked up again each time.
+    QMediaDevices devices_;
+    bool haveOutput_ = false;
     QSoundEffect loop_;
     QSoundEffect once_;
     // What is wrong with each sound file asked for that was found nowhere or could not be played,
