@@ -1,5 +1,8 @@
 #include "main_window.h"
 
+#include <QGuiApplication>
+#include <QStyleHints>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -12,6 +15,7 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QSessionManager>
+#include <QStyleHints>
 #include <QTimer>
 
 #include "exit_dialog.h"
@@ -35,7 +39,9 @@ MDIForm1::MDIForm1(const MainWindowParts& parts, QWidget* parent)
       area_(new QMdiArea(client_)),
       strip_(new StatusStrip(client_)),
       linkTimer_(new QTimer(this)),
-      supervisionTimer_(new QTimer(this)) {
+      supervisionTimer_(new QTimer(this)),
+      cursorBlink_(QGuiApplication::styleHints()->cursorFlashTime(),
+                   [](int ms) { QGuiApplication::styleHints()->setCursorFlashTime(ms); }) {
     setObjectName(QStringLiteral("MDIForm1"));
     setWindowTitle(kCaption);
     setCentralWidget(client_);
@@ -196,6 +202,7 @@ void MDIForm1::wakeLinkTimer() {
 void MDIForm1::supervisionTick() {
     showStandingConditions();
     const QDateTime now = parts_.clock.now();
+    cursorBlink_.tick(now);
     parts_.supervision.tick(now);
     strip_->mirror(parts_.supervision.model());
     emit supervised(now);
@@ -205,6 +212,8 @@ void MDIForm1::closeEvent(QCloseEvent* event) { event->ignore(); }
 
 bool MDIForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == client_ && event->type() == QEvent::Resize) placeClient();
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress)
+        cursorBlink_.input(parts_.clock.now());
     if (switchesScreens(watched, event)) return true;
     const bool dialog = watched != this && watched->isWidgetType() &&
                         static_cast<QWidget*>(watched)->windowType() == Qt::Dialog;

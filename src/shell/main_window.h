@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "console_context.h"
+#include "cursor_blink_rest.h"
 #include "exit_dialog.h"
 #include "link/frame_link.h"
 #include "link/port_opener.h"
@@ -142,6 +143,7 @@ class MDIForm1 final : public QMainWindow, public ScreenHost, public ScreenRegis
     platform::FileLookup files_;
     bool overrunReported_ = false;
     bool focusReturnQueued_ = false;
+    CursorBlinkRest cursorBlink_;
 };
 
 }  // namespace shell

@@ -2,7 +2,8 @@
 add_library(console_shell_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/call_recorder.cpp ${CMAKE_CURRENT_LIST_DIR}/call_recorder.h
   ${CMAKE_CURRENT_LIST_DIR}/supervision.cpp ${CMAKE_CURRENT_LIST_DIR}/supervision.h
-  ${CMAKE_CURRENT_LIST_DIR}/console_effects.cpp ${CMAKE_CURRENT_LIST_DIR}/console_effects.h)
+  ${CMAKE_CURRENT_LIST_DIR}/console_effects.cpp ${CMAKE_CURRENT_LIST_DIR}/console_effects.h
+  ${CMAKE_CURRENT_LIST_DIR}/cursor_blink_rest.cpp ${CMAKE_CURRENT_LIST_DIR}/cursor_blink_rest.h)
 target_include_directories(console_shell_core PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(console_shell_core PUBLIC console_link console_store console_platform_api Qt6::Core)
 
