@@ -29,7 +29,9 @@ void FrameLink::dropOverrun() {
 
 int FrameLink::pullFromPort() {
     const int room = ring_.freeSpace();
-    if (room == 0 || !port_.isOpen()) return 0;
+    // What has arrived is counted without a system call; a read of an empty line is one, at every
+    // tick of an idle day.
+    if (room == 0 || !hasWaitingBytes()) return 0;
     return ring_.append(port_.read(room));
 }
 
