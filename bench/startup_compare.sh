@@ -15,25 +15,8 @@ REFERENCE=$(realpath -m "${REFERENCE:-$BIN/idle-reference}")
 export REFERENCE
 . bench/shell/idle_lib.sh
 
-if [ "${1:-}" != "--inside-virtual-display" ]; then
-  for p in "$BIN/dispatch-console" "$BIN/switch-sim" "$REFERENCE"; do
-    [ -x "$p" ] || { echo "build first: $p is missing" >&2; exit 1; }
-  done
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside-virtual-display
-fi
-export QT_QPA_PLATFORM=xcb
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-start_sound_server "$work"
-[ -n "$SOUND_PID" ] && pids+=("$SOUND_PID")
+enter_virtual_display "$0" "${1:-}" "$BIN/dispatch-console" "$BIN/switch-sim" "$REFERENCE"
+open_workspace
 launch_sim "$work" console-sim
 pids+=("$SIM_PID")
 console_device=$SIM_DEVICE

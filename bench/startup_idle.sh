@@ -12,13 +12,7 @@ export BENCH_SECONDS BENCH_STARTS
 BIN=$BUILD_DIR/bin
 . bench/shell/idle_lib.sh
 
-if [ "${1:-}" != "--inside-virtual-display" ]; then
-  for p in dispatch-console switch-sim; do
-    [ -x "$BIN/$p" ] || { echo "build first: $BIN/$p is missing" >&2; exit 1; }
-  done
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside-virtual-display
-fi
-export QT_QPA_PLATFORM=xcb
+enter_virtual_display "$0" "${1:-}" "$BIN/dispatch-console" "$BIN/switch-sim"
 
 work=$(mktemp -d)
 CONSOLE_PID=""

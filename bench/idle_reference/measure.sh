@@ -15,25 +15,8 @@ export BUILD_DIR BENCH_SECONDS
 BIN=$BUILD_DIR/bin
 . bench/shell/idle_lib.sh
 
-if [ "${1:-}" != "--inside-virtual-display" ]; then
-  for p in dispatch-console switch-sim idle-reference; do
-    [ -x "$BIN/$p" ] || { echo "build first: $BIN/$p is missing" >&2; exit 1; }
-  done
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside-virtual-display
-fi
-export QT_QPA_PLATFORM=xcb
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-start_sound_server "$work"
-[ -n "$SOUND_PID" ] && pids+=("$SOUND_PID")
+enter_virtual_display "$0" "${1:-}" "$BIN/dispatch-console" "$BIN/switch-sim" "$BIN/idle-reference"
+open_workspace
 launch_sim "$work" console-sim
 pids+=("$SIM_PID")
 console_fd=$SIM_FD

@@ -15,6 +15,7 @@
 #include "ports/name_transfer.h"
 #include "ports/ports_screens.h"
 #include "support/console_fixture.h"
+#include "support/resident_memory.h"
 #include "ui_stall.h"
 
 namespace {
@@ -109,15 +110,7 @@ void BM_ExtensionTestResultTick(benchmark::State& bench) {
     unloadAll();
 }
 
-// Kilobytes of resident memory: now, or the most held since the mark was reset.
-qint64 residentKib(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ')[0].toLongLong();
-    return -1;
-}
+using testing_support::residentKib;
 
 // The preview of hostile name files: one good row and one-field lines up to 1 MiB, and 80,000
 // rows for one port. Counters: the rows the file held and the most memory the preview took above

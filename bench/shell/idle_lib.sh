@@ -1,5 +1,37 @@
-# Helpers for the idle and start-up measurements: the simulator on a pseudo-terminal, CPU and memory from /proc.
-# Sourced by bench/startup_idle.sh and bench/idle_reference/measure.sh.
+# Helpers for the idle and start-up measurements: the virtual display, a scratch directory, the simulator on a
+# pseudo-terminal, a sound device, CPU and memory from /proc. Sourced by bench/startup_idle.sh,
+# bench/startup_compare.sh and bench/idle_reference/measure.sh.
+
+# enter_virtual_display SCRIPT FIRST_ARGUMENT PROGRAM...: outside the display (FIRST_ARGUMENT is not
+# --inside-virtual-display), checks that each program is built and runs SCRIPT again under a 1024x768 virtual
+# display in place of this shell; inside, sets Qt to draw on it.
+enter_virtual_display() {
+  local script=$1 first=$2
+  shift 2
+  if [ "$first" != "--inside-virtual-display" ]; then
+    for p in "$@"; do
+      [ -x "$p" ] || { echo "build first: $p is missing" >&2; exit 1; }
+    done
+    exec xvfb-run -a -s "-screen 0 1024x768x24" "$script" --inside-virtual-display
+  fi
+  export QT_QPA_PLATFORM=xcb
+}
+
+# open_workspace: a scratch directory in $work and a list $pids of processes to end, both cleared when the script
+# exits, and the sound device started (its server is in $pids).
+open_workspace() {
+  work=$(mktemp -d)
+  pids=()
+  trap close_workspace EXIT
+  start_sound_server "$work"
+  if [ -n "$SOUND_PID" ]; then pids+=("$SOUND_PID"); fi
+}
+
+close_workspace() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
 
 # launch_sim DIR NAME [switch-sim options...]: starts the simulator reading commands from a fifo. Sets SIM_PID,
 # SIM_DEVICE (the console side of its line) and SIM_FD (write stdin commands there).

@@ -18,6 +18,7 @@
 #include "ports/name_transfer.h"
 #include "ports_screen_fixture.h"
 #include "store/gbk.h"
+#include "support/resident_memory.h"
 
 namespace ports_testing {
 namespace {
@@ -382,15 +383,7 @@ TEST_F(NameEditorTest, StoppingAnImportListsWhatWasNotSent) {
               QStringLiteral("已停止：2个名称已存储并发送，3个没有"));
 }
 
-// Kilobytes of the process's resident memory: now, or the most it has held.
-qint64 residentKib(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ')[0].toLongLong();
-    return -1;
-}
+using testing_support::residentKib;
 
 // One good row and half a million one-field lines just under 1 MiB: the screen keeps answering
 // (a timer on its thread is never held long; the bound is generous, the benchmark measures),
