@@ -14,6 +14,7 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -107,33 +108,66 @@ void showJournalState(shell::Supervision& supervision, bool available) {
 
 // With [central] in console.ini, the console's history also goes to the room's server, and calls
 // returned from other consoles show as returned here. Without it nothing is started and the
-// server's driver is never loaded.
+// server's driver is never loaded. What the room says goes to the status bar and the journal.
 std::unique_ptr<central::CentralSync> joinRoom(const QString& dataDir, int keyboardNo,
                                                missed_calls::MissedCallBook& missedCalls,
-                                               shell::Supervision& supervision) {
-    const QString conditionId = QStringLiteral("central");
+                                               shell::Supervision& supervision,
+                                               journal::Journal& eventJournal,
+                                               const platform::Clock& clock) {
+    const QString serverCondition = QStringLiteral("central");
+    const QString outboxCondition = QStringLiteral("central-outbox");
     const central::CentralSettings settings =
         central::readCentralSettings(QDir(dataDir).filePath(QStringLiteral("console.ini")),
                                      keyboardNo, QSysInfo::machineHostName());
     if (!settings.enabled) return nullptr;
+    const auto journalRoom = [&eventJournal, &clock](const QString& text, const QString& detail) {
+        eventJournal.record({clock.now(), journal::EventKind::RoomStore, journal::kNoPort, {}, {},
+                             detail.isEmpty() ? text : text + QStringLiteral("：") + detail});
+    };
     if (!settings.error.isEmpty()) {
-        supervision.setCondition(conditionId,
-                                 QStringLiteral("中心数据库设置有误：") + settings.error);
+        const QString text = QStringLiteral("中心数据库设置有误：") + settings.error;
+        supervision.setCondition(serverCondition, text);
+        journalRoom(text, {});
         return nullptr;
     }
     central::SyncOptions options;
     options.dataDir = dataDir;
     auto room = std::make_unique<central::CentralSync>(settings, options);
-    supervision.setCondition(conditionId, central::statusText(central::ServerStatus::Unreachable));
+    supervision.setCondition(serverCondition,
+                             central::statusText(central::ServerStatus::Unreachable));
     QObject::connect(room.get(), &central::CentralSync::statusChanged, room.get(),
-                     [&supervision, conditionId](central::ServerStatus status, const QString&) {
-                         supervision.setCondition(conditionId, central::statusText(status));
+                     [&supervision, serverCondition, journalRoom](central::ServerStatus status,
+                                                                  const QString& detail) {
+                         const QString text = central::statusText(status);
+                         supervision.setCondition(serverCondition, text);
+                         journalRoom(text.isEmpty() ? QStringLiteral("中心数据库已连接") : text,
+                                     detail);
                      });
-    QObject::connect(
-        room.get(), &central::CentralSync::returnsArrived, room.get(),
-        [&missedCalls, console = settings.console](const QVector<central::ReturnMark>& marks) {
-            central::applyReturns(missedCalls, marks, console);
-        });
+    QObject::connect(room.get(), &central::CentralSync::outboxStateChanged, room.get(),
+                     [&supervision, outboxCondition, journalRoom](central::OutboxState state,
+                                                                  const QString& detail) {
+                         const QString text =
+                             state == central::OutboxState::Ok
+                                 ? QString()
+                                 : QStringLiteral("中心数据库待发记录无法保存");
+                         supervision.setCondition(outboxCondition, text);
+                         journalRoom(text.isEmpty() ? QStringLiteral("中心数据库待发记录又可保存")
+                                                    : text,
+                                     detail);
+                     });
+    QObject::connect(room.get(), &central::CentralSync::notice, room.get(),
+                     [&supervision, &clock, journalRoom](const QString& text,
+                                                         const QString& detail) {
+                         supervision.notifyOnce(text, clock.now());
+                         journalRoom(text, detail);
+                     });
+    QObject::connect(room.get(), &central::CentralSync::returnsArrived, room.get(),
+                     [&missedCalls](const QVector<central::ReturnMark>& marks) {
+                         central::applyReturns(missedCalls, marks);
+                     });
+    // Rows in journal.db (events, and the call records each journals) are read when written.
+    QObject::connect(&eventJournal, &journal::Journal::written, room.get(),
+                     [sync = room.get()] { sync->sourcesChanged(); });
     central::CentralSync* sync = room.get();
     missedCalls.setAddedListener(
         [sync](const missed_calls::MissedCall& call) { sync->addMissedCall(call); });
@@ -189,8 +223,12 @@ void reportReady(const QElapsedTimer& sinceStart) {
     std::fflush(stderr);
 }
 
+// How long the end of the program gives the room's sync to send the last rows.
+constexpr int kRoomEndMs = 1500;
+
+// *leaveAtOnce is set when a thread was left running that the program's end must not wait for.
 int runConsole(int argc, char** argv, const startup::CommandLine& line,
-               const QElapsedTimer& sinceStart) {
+               const QElapsedTimer& sinceStart, bool* leaveAtOnce) {
     QApplication app(argc, argv);
     app.setApplicationVersion(startup::consoleVersion());
     app.setQuitOnLastWindowClosed(false);
@@ -247,8 +285,8 @@ int runConsole(int argc, char** argv, const startup::CommandLine& line,
         if (!missedCalls.add(port, text, clock.now(), alarm))
             supervision.notifyOnce(missed_calls::kWriteFailedText, clock.now());
     });
-    const std::unique_ptr<central::CentralSync> room =
-        joinRoom(dataDir, settings.load().keyboardNo, missedCalls, supervision);
+    std::unique_ptr<central::CentralSync> room = joinRoom(
+        dataDir, settings.load().keyboardNo, missedCalls, supervision, eventJournal, clock);
     const std::unique_ptr<central::RoomQueries> roomQueries =
         room ? std::make_unique<central::RoomQueries>(room->settings()) : nullptr;
     keyboard::WaitingCallWatch waitingCalls(install.attentionWaitSeconds());
@@ -335,11 +373,16 @@ int runConsole(int argc, char** argv, const startup::CommandLine& line,
     eventJournal.record(exitEvent);
     // The screens hold the context; they go before it does.
     window.reset();
-    // The exit event and the last records go to the room if the server takes them now; whatever
-    // it does not stays in the outbox for the next start.
-    if (room && room->status() == central::ServerStatus::Ok) {
+    // The exit event and the last records go to the room if the server takes them within a
+    // moment; whatever it does not stays in the outbox for the next start. A sync still inside
+    // the client library (connecting to a server that does not answer) is left running: the
+    // program ends without waiting for it.
+    if (room) {
         eventJournal.flush();
-        room->syncNow();
+        if (!room->finish(kRoomEndMs)) {
+            room.release();
+            *leaveAtOnce = true;
+        }
     }
     return code;
 }
@@ -370,8 +413,19 @@ int main(int argc, char** argv) {
             return 2;
         case startup::CommandLine::Action::SetServiceCode:
             return setServiceCode(argc, argv, line);
+        case startup::CommandLine::Action::RoomSchema:
+            std::fputs(central::roomSchemaScript().toUtf8().constData(), stdout);
+            return 0;
         case startup::CommandLine::Action::Run:
             break;
     }
-    return runConsole(argc, argv, line, sinceStart);
+    bool leaveAtOnce = false;
+    const int code = runConsole(argc, argv, line, sinceStart, &leaveAtOnce);
+    if (leaveAtOnce) {
+        // Everything the console keeps is on disk; only a connection attempt is still running.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(code);
+    }
+    return code;
 }

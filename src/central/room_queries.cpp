@@ -9,6 +9,8 @@ namespace central {
 
 namespace {
 
+constexpr int kEndWaitMs = 500;
+
 QDateTime fromMs(const QVariant& v) { return QDateTime::fromMSecsSinceEpoch(v.toLongLong()); }
 
 QString recordTimeText(const QDateTime& t) {
@@ -16,17 +18,24 @@ QString recordTimeText(const QDateTime& t) {
 }
 
 // The connection of the query thread, opened on first use and again after a failure.
-bool ensureOpen(const CentralSettings& s, const QString& name) {
-    QSqlDatabase db = QSqlDatabase::contains(name)
-                          ? QSqlDatabase::database(name, false)
-                          : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-    if (db.isOpen()) return true;
-    db.setHostName(s.host);
-    db.setPort(s.port);
-    db.setDatabaseName(s.database);
-    db.setUserName(s.user);
-    db.setConnectOptions(s.connectOptions);
-    return db.open();
+bool ensureOpen(const CentralSettings& s, const QString& name, const StatementGuard& guard) {
+    if (guard.cutting()) return false;
+    untranslatedServerMessages();
+    if (QSqlDatabase::contains(name) && QSqlDatabase::database(name, false).isOpen()) return true;
+    return roomConnection(name, s, QStringLiteral("dispatch-console-queries")).open();
+}
+
+// Runs the query under the guard; the connection is closed after a failure, so that the next
+// query connects anew.
+bool guardedExec(QSqlQuery& q, StatementGuard& guard, const QString& name) {
+    bool ok = false;
+    {
+        const GuardedStatement guarded(guard, QSqlDatabase::database(name, false),
+                                       kStatementLimit);
+        ok = guarded.allowed() && q.exec();
+    }
+    if (!ok) QSqlDatabase::database(name, false).close();
+    return ok;
 }
 
 }  // namespace
@@ -35,13 +44,15 @@ RoomQueries::RoomQueries(CentralSettings settings, QObject* parent)
     : QObject(parent),
       settings_(std::move(settings)),
       connectionName_(QStringLiteral("room-queries-%1").arg(reinterpret_cast<quintptr>(this))) {
+    thread_ = new QThread;
     worker_ = new QObject;
-    worker_->moveToThread(&thread_);
-    thread_.setObjectName(QStringLiteral("room queries"));
-    thread_.start();
+    worker_->moveToThread(thread_);
+    thread_->setObjectName(QStringLiteral("room queries"));
+    thread_->start();
 }
 
 RoomQueries::~RoomQueries() {
+    guard_->cutAll();
     const QString name = connectionName_;
     QObject* worker = worker_;
     QMetaObject::invokeMethod(
@@ -52,10 +63,12 @@ RoomQueries::~RoomQueries() {
                 QSqlDatabase::removeDatabase(name);
             }
             delete worker;
+            QThread::currentThread()->quit();
         },
-        Qt::BlockingQueuedConnection);
-    thread_.quit();
-    thread_.wait();
+        Qt::QueuedConnection);
+    // Still connecting to a server that does not answer (the connection's own time limit ends
+    // that): the thread is left to the end of the process rather than waited for.
+    if (thread_->wait(kEndWaitMs)) delete thread_;
 }
 
 void RoomQueries::events(const RoomEventFilter& filter,
@@ -63,9 +76,10 @@ void RoomQueries::events(const RoomEventFilter& filter,
     const QPointer<RoomQueries> self(this);
     const CentralSettings settings = settings_;
     const QString name = connectionName_;
+    const std::shared_ptr<StatementGuard> guard = guard_;
     QMetaObject::invokeMethod(worker_, [=] {
         QVector<RoomEvent> rows;
-        bool ok = ensureOpen(settings, name);
+        bool ok = ensureOpen(settings, name, *guard);
         if (ok) {
             QStringList where{QStringLiteral("at >= to_timestamp(? / 1000.0)"),
                               QStringLiteral("at < to_timestamp(? / 1000.0)")};
@@ -92,7 +106,7 @@ void RoomQueries::events(const RoomEventFilter& filter,
                           .arg(where.join(QStringLiteral(" AND ")))
                           .arg(filter.limit));
             for (const QVariant& v : values) q.addBindValue(v);
-            ok = q.exec();
+            ok = guardedExec(q, *guard, name);
             while (ok && q.next()) {
                 RoomEvent e;
                 e.console = q.value(0).toString();
@@ -104,7 +118,6 @@ void RoomQueries::events(const RoomEventFilter& filter,
                 e.event.detail = q.value(7).toString();
                 rows.push_back(e);
             }
-            if (!ok) QSqlDatabase::database(name, false).close();
         }
         QMetaObject::invokeMethod(self, [self, done, rows, ok] {
             if (self) done(rows, ok);
@@ -117,9 +130,10 @@ void RoomQueries::callRecords(const QDate& from, const QDate& to,
     const QPointer<RoomQueries> self(this);
     const CentralSettings settings = settings_;
     const QString name = connectionName_;
+    const std::shared_ptr<StatementGuard> guard = guard_;
     QMetaObject::invokeMethod(worker_, [=] {
         QVector<RoomCallRecord> rows;
-        bool ok = ensureOpen(settings, name);
+        bool ok = ensureOpen(settings, name, *guard);
         if (ok) {
             QSqlQuery q(QSqlDatabase::database(name, false));
             q.setForwardOnly(true);
@@ -141,7 +155,7 @@ void RoomQueries::callRecords(const QDate& from, const QDate& to,
             q.addBindValue(start);
             q.addBindValue(to.addDays(1).startOfDay().toMSecsSinceEpoch());
             q.addBindValue(start);
-            ok = q.exec();
+            ok = guardedExec(q, *guard, name);
             while (ok && q.next()) {
                 RoomCallRecord r;
                 r.console = q.value(0).toString();
@@ -152,7 +166,6 @@ void RoomQueries::callRecords(const QDate& from, const QDate& to,
                 r.record.end = recordTimeText(fromMs(q.value(5)));
                 rows.push_back(r);
             }
-            if (!ok) QSqlDatabase::database(name, false).close();
         }
         QMetaObject::invokeMethod(self, [self, done, rows, ok] {
             if (self) done(rows, ok);

@@ -7,9 +7,11 @@
 #include <QThread>
 #include <QVector>
 #include <functional>
+#include <memory>
 
 #include "central_settings.h"
 #include "events/event_sink.h"
+#include "room_connection.h"
 #include "store/call_record_file.h"
 
 namespace central {
@@ -44,6 +46,8 @@ class RoomQueries final : public QObject {
     Q_OBJECT
   public:
     explicit RoomQueries(CentralSettings settings, QObject* parent = nullptr);
+    // Cuts a query still running and waits a moment for the thread; one still connecting is left
+    // to the end of the process.
     ~RoomQueries() override;
 
     // Newest first. done runs on this object's thread; ok is false when the server could not be
@@ -56,8 +60,12 @@ class RoomQueries final : public QObject {
                      std::function<void(const QVector<RoomCallRecord>& rows, bool ok)> done);
 
   private:
-    QThread thread_;
+    // Heap-held, so that a thread still connecting at the end can be left running.
+    QThread* thread_ = nullptr;
     QObject* worker_ = nullptr;
+    // A query that gets no answer fails after the statement limit instead of hanging. Shared
+    // with the thread, which may outlive this object at the end of the program.
+    std::shared_ptr<StatementGuard> guard_ = std::make_shared<StatementGuard>();
     CentralSettings settings_;
     QString connectionName_;
 };

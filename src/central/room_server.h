@@ -1,5 +1,6 @@
 // The room's PostgreSQL server as this console uses it: connect, bring the schema up to date
-// under an advisory lock, send outbox rows idempotently, read returned missed calls.
+// under an advisory lock, claim this console's identity, send outbox rows idempotently, read
+// returned missed calls. Every statement runs under the guard's time limit.
 #pragma once
 
 #include <QDateTime>
@@ -8,42 +9,63 @@
 
 #include "central_settings.h"
 #include "outbox.h"
+#include "room_connection.h"
 
 class QSqlDriver;
-
 class QSqlError;
 
 namespace central {
 
 // Schema version this build needs; the files under schema/ go up to it.
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 enum class ServerStatus {
     Ok,
-    Unreachable,    // no connection (server down, network cut, wrong address)
-    NoRights,       // the role may not do what the console needs
-    SchemaTooOld,   // the schema needs an upgrade this role may not make
-    SchemaTooNew,   // a newer console upgraded the schema beyond what this one knows
-    DriverMissing,  // the PostgreSQL driver of Qt SQL is not installed
-    Failed,         // anything else the server refused
+    Unreachable,           // no connection (server down, network cut or silent, wrong address)
+    PasswordRefused,       // wrong password, or none in ~/.pgpass
+    CertificateUntrusted,  // the server's certificate cannot be verified
+    NoSuchDatabase,        // the url's database is not on the server
+    NoSuchRole,            // the url's role is not on the server
+    NotAllowed,            // the server's pg_hba.conf has no entry for this console
+    NoRights,              // the role may not do what the console needs
+    SchemaTooOld,          // the schema needs an upgrade this role may not make
+    SchemaTooNew,          // a newer console upgraded the schema beyond what this one knows
+    DriverMissing,         // the PostgreSQL driver of Qt SQL is not installed
+    DataRefused,           // the server refused a row as data (only from send())
+    Failed,                // anything else the server refused
 };
 
 // A missed call returned from some console of the room.
 struct ReturnMark {
     qint64 id = 0;
     QString console;
+    QString consoleId;
     int keyboard = 0;
     int port = -1;
     QDateTime missedAt;
     QDateTime returnedAt;
+    QDateTime receivedAt;
 };
+
+// What the server made of a batch.
+struct SendResult {
+    ServerStatus status = ServerStatus::Ok;
+    // Rows the server did not take because another console already sent rows under the same
+    // identity and sequence: an identity two consoles share.
+    QVector<qint64> collided;
+};
+
+// Who holds this console's identity on the server.
+enum class IdentityClaim { Claimed, HeldByAnother, HeldByEarlierConnection, Failed };
 
 class RoomServer {
   public:
     static inline const QString kReturnChannel = QStringLiteral("room_missed_returned");
 
-    // connectionName must be unique in the process.
-    RoomServer(CentralSettings settings, QString connectionName);
+    // connectionName must be unique in the process; applicationName tells this run's
+    // connections from those of another console on the server.
+    RoomServer(CentralSettings settings, QString connectionName, QString applicationName,
+               StatementGuard& guard);
     ~RoomServer();
     RoomServer(const RoomServer&) = delete;
     RoomServer& operator=(const RoomServer&) = delete;
@@ -53,11 +75,20 @@ class RoomServer {
     ServerStatus connect();
     void close();
     bool isOpen() const;
+    // Holds `identity` for as long as the connection lasts; another console presenting the same
+    // one (a copied data directory) finds it held.
+    IdentityClaim claimIdentity(const QString& identity);
+    // Ends a connection of this run the server still keeps (a half-open one from before a cut).
+    bool endEarlierConnection(const QString& identity);
     // Inserts the rows in one transaction; rows the server already has are skipped, so sending a
-    // batch again is harmless. Notifies the room when a returned missed call is among them.
-    ServerStatus send(const QVector<OutboxRow>& rows);
-    // Returns recorded after id (oldest first) for calls missed since `since`.
-    QVector<ReturnMark> returnsAfter(qint64 id, const QDateTime& since, ServerStatus* status);
+    // batch again is harmless. Rows not yet sent go under `identity`. Notifies the room when a
+    // returned missed call is among them.
+    SendResult send(const QVector<OutboxRow>& rows, const QString& identity);
+    // Returns recorded after id (oldest first) for calls missed since `since`; with
+    // receivedSince valid, also those received since then whatever their id (after a failover,
+    // ids on the new server may lie below those seen on the old).
+    QVector<ReturnMark> returnsAfter(qint64 id, const QDateTime& since,
+                                     const QDateTime& receivedSince, ServerStatus* status);
     // The driver, for notifications; null while closed.
     QSqlDriver* driver() const;
 
@@ -69,14 +100,24 @@ class RoomServer {
   private:
     ServerStatus applySchema();
     ServerStatus statusOf(const QSqlError& error);
+    bool run(class QSqlQuery& q, std::chrono::milliseconds limit = kStatementLimit);
+    bool run(class QSqlQuery& q, const QString& sql,
+             std::chrono::milliseconds limit = kStatementLimit);
 
     CentralSettings settings_;
     QString connectionName_;
+    QString applicationName_;
+    StatementGuard& guard_;
     QString lastError_;
     int serverVersion_ = 0;
 };
 
 // The status bar's standing text for a status; empty for Ok.
 QString statusText(ServerStatus status);
+// What a failed connection attempt's message says went wrong.
+ServerStatus connectFailure(const QString& message, const QString& nativeCode);
+// The whole schema as one psql script an administrator runs (idempotent: versions already on the
+// server are skipped); with -v console_role=NAME it also grants that role what a console needs.
+QString roomSchemaScript();
 
 }  // namespace central

@@ -18,7 +18,8 @@ const QList<EventKind>& allEventKinds() {
         EventKind::RecordsViewed,  EventKind::RecordsPrinted,
         EventKind::RecordsDeleted, EventKind::Exported,
         EventKind::ConfigBackedUp, EventKind::ConfigRestored,
-        EventKind::ExitRefused,    EventKind::Exit};
+        EventKind::RoomStore,      EventKind::ExitRefused,
+        EventKind::Exit};
     return kinds;
 }
 
@@ -84,6 +85,8 @@ QString eventKindText(EventKind kind) {
             return QStringLiteral("配置恢复");
         case EventKind::Exported:
             return QStringLiteral("导出");
+        case EventKind::RoomStore:
+            return QStringLiteral("中心数据库");
     }
     return QStringLiteral("事件%1").arg(static_cast<int>(kind));
 }

@@ -40,6 +40,8 @@ enum class EventKind : int {
     ConfigBackedUp = 33,
     ConfigRestored = 34,
     Exported = 35,
+    // The room's shared store: connected, lost, refused and why, rows set aside.
+    RoomStore = 36,
 };
 
 // Every kind, in the order the journal screen offers them.

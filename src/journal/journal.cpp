@@ -79,9 +79,12 @@ class JournalWorker final : public QObject {
         // A journal.db renamed or deleted while in use would take events nobody sees again.
         if (store_.isOpen() && !store_.stillAtPath()) store_.close();
         if (!store_.isOpen() && !openStore()) return;
-        while (true) {
+        for (bool wrote = false;; wrote = true) {
             QVector<JournalEvent> batch = takeBatch();
-            if (batch.isEmpty()) return;
+            if (batch.isEmpty()) {
+                if (wrote) emit owner_.written();
+                return;
+            }
             StoreStatus status = store_.append(batch);
             if (status == StoreStatus::Corrupt && store_.moveAsideAndRestart() == StoreStatus::Ok)
                 status = store_.append(batch);

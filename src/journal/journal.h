@@ -82,6 +82,9 @@ class Journal final : public QObject, public EventSink {
 
   signals:
     void recorded(const journal::JournalEvent& event);
+    // Events are in journal.db now, for whoever reads it (the room's sync). Emitted on the
+    // journal's worker thread.
+    void written();
     void availabilityChanged(bool available);
     // journal.pending was written into the database at an open: how many events, and where a file
     // holding lines that are no event was kept aside (empty when none was).

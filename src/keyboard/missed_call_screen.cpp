@@ -74,6 +74,14 @@ MissedCallScreen::MissedCallScreen(shell::ConsoleContext& context,
                                      QMessageBox::No) == QMessageBox::Yes;
     };
     refresh();
+    if (book_)
+        bookWatch_ = book_->watch([this] {
+            if (isVisible()) refresh();
+        });
+}
+
+MissedCallScreen::~MissedCallScreen() {
+    if (book_) book_->unwatch(bookWatch_);
 }
 
 QString MissedCallScreen::callAgainText(const missed_calls::MissedCall& call) {

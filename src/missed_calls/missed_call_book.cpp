@@ -248,6 +248,18 @@ void MissedCallBook::changed() {
     ++revision_;
     unhandled_ = static_cast<int>(std::count_if(entries_.cbegin(), entries_.cend(),
                                                 [](const MissedCall& c) { return !c.handled(); }));
+    // A copy: a watcher may stop watching from inside its call.
+    const auto watchers = watchers_;
+    for (const auto& [id, watcher] : watchers) watcher();
+}
+
+int MissedCallBook::watch(std::function<void()> changed) {
+    watchers_.emplace_back(++lastWatcher_, std::move(changed));
+    return lastWatcher_;
+}
+
+void MissedCallBook::unwatch(int id) {
+    std::erase_if(watchers_, [id](const auto& w) { return w.first == id; });
 }
 
 bool MissedCallBook::save() {

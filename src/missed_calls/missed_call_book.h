@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVector>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace missed_calls {
 
@@ -65,6 +67,10 @@ class MissedCallBook {
     void setHandledListener(std::function<void(const MissedCall&)> listener) {
         handledListener_ = std::move(listener);
     }
+    // Calls `changed` after every change of the entries, whoever made it (this console, or a
+    // return from another console of the room); the id to stop with unwatch().
+    int watch(std::function<void()> changed);
+    void unwatch(int id);
 
     const QVector<MissedCall>& entries() const { return entries_; }
     int unhandledCount() const { return unhandled_; }
@@ -102,6 +108,8 @@ class MissedCallBook {
     bool lastWriteFailed_ = false;
     std::function<void(const MissedCall&)> addedListener_;
     std::function<void(const MissedCall&)> handledListener_;
+    std::vector<std::pair<int, std::function<void()>>> watchers_;
+    int lastWatcher_ = 0;
 };
 
 // The status-bar text for what the load found; empty when there is nothing to say.

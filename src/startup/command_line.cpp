@@ -12,6 +12,7 @@ const QString kDataDir = QStringLiteral("data-dir");
 const QString kSetServiceCode = QStringLiteral("set-service-code");
 const QString kHelp = QStringLiteral("help");
 const QString kVersion = QStringLiteral("version");
+const QString kRoomSchema = QStringLiteral("room-schema");
 
 // Options of Qt's application object that take a value, accepted with one dash or two.
 const QStringList kQtValueOptions = {QStringLiteral("platform"),
@@ -86,7 +87,9 @@ CommandLine parseCommandLine(const QStringList& arguments) {
                                      QStringLiteral("DIR"));
     const QCommandLineOption serviceCode(kSetServiceCode, QStringLiteral("Set a service code."),
                                          QStringLiteral("ident|zone"));
-    parser.addOptions({help, version, dataDir, serviceCode});
+    const QCommandLineOption roomSchema(kRoomSchema,
+                                        QStringLiteral("Print the room's schema for psql."));
+    parser.addOptions({help, version, dataDir, serviceCode, roomSchema});
 
     CommandLine line;
     if (!parser.parse(ownArguments(arguments))) {
@@ -117,6 +120,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         line.action = CommandLine::Action::Version;
     } else if (parser.isSet(serviceCode)) {
         line.action = CommandLine::Action::SetServiceCode;
+    } else if (parser.isSet(roomSchema)) {
+        line.action = CommandLine::Action::RoomSchema;
     }
     return line;
 }
@@ -126,6 +131,7 @@ QString helpText(const QString& dataDirInUse, const QString& shareDir) {
                "usage: dispatch-console [--data-dir DIR] [Qt options such as -platform NAME]\n"
                "       dispatch-console [--data-dir DIR] --set-service-code ident|zone   "
                "(reads the code from stdin)\n"
+               "       dispatch-console --room-schema | psql ...   (the room's shared store)\n"
                "       dispatch-console --help | --version\n"
                "\n"
                "  --data-dir DIR              where tamsor.dat, jianhao.dat, huadan.dat and "
@@ -138,6 +144,8 @@ QString helpText(const QString& dataDirInUse, const QString& shareDir) {
                "created when missing)\n"
                "  --set-service-code KIND     store the salted hash of the 11-digit code read "
                "from stdin\n"
+               "  --room-schema               print the room's PostgreSQL schema as a psql script\n"
+               "                              (psql -v console_role=ROLE also grants that role)\n"
                "  -h, --help                  show this text\n"
                "  -v, --version               show the version (%1)\n"
                "\n"

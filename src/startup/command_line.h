@@ -8,7 +8,7 @@
 namespace startup {
 
 struct CommandLine {
-    enum class Action { Run, Help, Version, SetServiceCode, Error };
+    enum class Action { Run, Help, Version, SetServiceCode, RoomSchema, Error };
     Action action = Action::Run;
     // --data-dir; empty when not given.
     QString dataDir;

@@ -3,8 +3,16 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace store {
+
+// A key of an INI file read as the text a person wrote after "=": QSettings reads an unquoted
+// value holding a comma as a list, which would lose a url's second host or a name's comma.
+// `key` is "section/name"; `fallback` when the key is missing.
+QString iniText(const QString& iniPath, const QString& key, const QString& fallback = {});
+// The keys of one section, as QSettings reads them.
+QStringList iniKeys(const QString& iniPath, const QString& section);
 
 class InstallSettings {
   public:

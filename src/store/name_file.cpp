@@ -19,7 +19,12 @@ StoreStatus NameFile::open() {
 
 QString NameFile::name(int port) const {
     ++readCount_;
-    return fieldText(file_.read(port + 1)).trimmed();
+    // Records written by other tools are padded with NULs as often as with blanks; the name ends
+    // at the first.
+    QString text = fieldText(file_.read(port + 1));
+    const qsizetype padding = text.indexOf(QChar(0));
+    if (padding >= 0) text.truncate(padding);
+    return text.trimmed();
 }
 
 QByteArray NameFile::record(const QString& name) {

@@ -20,11 +20,13 @@
 #include "store/call_record_file.h"
 #include "support/pg_server.h"
 #include "support/run_until.h"
+#include "room_fixture.h"
 
 namespace {
 
 using central::CentralSync;
 using central::ServerStatus;
+using testing_support::LocalHistory;
 using testing_support::PgServer;
 
 // The documented role of a console: reads and adds rows, nothing else.
@@ -54,6 +56,7 @@ class RoomStore : public ::testing::Test {
     }
 
     static PgServer& server() { return *server_; }
+    central::StatementGuard& guard() { return guard_; }
 
     central::CentralSettings settingsFor(const QString& console, int keyboard,
                                          const QString& role = PgServer::kSuperuser) const {
@@ -77,49 +80,10 @@ class RoomStore : public ::testing::Test {
     }
 
     QString database_;
+    central::StatementGuard guard_;
     static inline PgServer* server_ = nullptr;
     static inline QString startError_;
     static inline int databases_ = 0;
-};
-
-// A console's local history: journal.db and huadan.dat in its data directory.
-class LocalHistory {
-  public:
-    explicit LocalHistory(const QString& dataDir) : records_(dataDir) {
-        journal::JournalOptions options;
-        options.dataDir = dataDir;
-        options.batchDelayMs = 10;
-        journal_ = std::make_unique<journal::Journal>(options);
-        journal_->start();
-        records_.open();
-    }
-    void events(int n) {
-        for (int i = 0; i < n; ++i)
-            journal_->record({QDateTime::currentDateTime(),
-                              journal::EventKind::LinkLost,
-                              journal::kNoPort,
-                              {},
-                              {},
-                              QStringLiteral("event %1").arg(++events_)});
-        journal_->flush();
-    }
-    void calls(int n) {
-        for (int i = 0; i < n; ++i) {
-            ++calls_;
-            records_.append(
-                {QStringLiteral("80%1").arg(10 + calls_ % 80), QStringLiteral("8001"),
-                 QStringLiteral("2024-03-10 09:%1:00").arg(calls_ % 60, 2, 10, QLatin1Char('0')),
-                 QStringLiteral("2024-03-10 09:59:00")});
-        }
-    }
-    int eventCount() const { return events_; }
-    int callCount() const { return calls_; }
-
-  private:
-    std::unique_ptr<journal::Journal> journal_;
-    store::CallRecordFile records_;
-    int events_ = 0;
-    int calls_ = 0;
 };
 
 TEST_F(RoomStore, HistoryReachesTheServerOnceAcrossAServerRestart) {
@@ -217,8 +181,8 @@ TEST_F(RoomStore, ACallReturnedOnOneConsoleShowsReturnedOnTheOther) {
         book->setAddedListener([sync](const auto& call) { sync->addMissedCall(call); });
         book->setHandledListener([sync](const auto& call) { sync->addMissedReturn(call); });
         QObject::connect(sync, &CentralSync::returnsArrived, sync,
-                         [book, console = sync->settings().console](const auto& marks) {
-                             central::applyReturns(*book, marks, console);
+                         [book](const auto& marks) {
+                             central::applyReturns(*book, marks);
                          });
         sync->start({});
     }
@@ -319,12 +283,15 @@ TEST_F(RoomStore, ConsolesStartingTogetherApplyTheSchemaOnce) {
     for (int k = 1; k <= kConsoles; ++k) {
         const central::CentralSettings s = settingsFor(QStringLiteral("pc-%1").arg(k), k);
         starts.push_back(std::async(std::launch::async, [s, k] {
-            central::RoomServer room(s, QStringLiteral("together-%1").arg(k));
+            central::StatementGuard guard;
+            central::RoomServer room(s, QStringLiteral("together-%1").arg(k),
+                                     QStringLiteral("together"), guard);
             return room.connect();
         }));
     }
     for (auto& f : starts) EXPECT_EQ(f.get(), ServerStatus::Ok);
-    EXPECT_EQ(count("SELECT count(*) FROM room_schema_version"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM room_schema_version"), central::kSchemaVersion)
+        << "each version once";
     EXPECT_EQ(count("SELECT max(version) FROM room_schema_version"), central::kSchemaVersion);
 }
 
@@ -339,12 +306,13 @@ TEST_F(RoomStore, RolesGetAClearAnswerAndTheDocumentedRoleCannotDrop) {
     // Before any schema, a role that may not create tables waits for the administrator.
     {
         central::RoomServer bare(settingsFor(QStringLiteral("b"), 1, QStringLiteral("bare")),
-                                 QStringLiteral("bare-1"));
+                                 QStringLiteral("bare-1"), QStringLiteral("bare"), guard());
         EXPECT_EQ(bare.connect(), ServerStatus::SchemaTooOld) << bare.lastError().toStdString();
     }
     // The owner's console applies it.
     {
-        central::RoomServer owner(settingsFor(QStringLiteral("o"), 1), QStringLiteral("owner"));
+        central::RoomServer owner(settingsFor(QStringLiteral("o"), 1), QStringLiteral("owner"),
+                                  QStringLiteral("owner"), guard());
         ASSERT_EQ(owner.connect(), ServerStatus::Ok) << owner.lastError().toStdString();
     }
     ASSERT_TRUE(server().sql(kConsoleRoleGrants.arg(QStringLiteral("writer")), database_))
@@ -372,7 +340,7 @@ TEST_F(RoomStore, RolesGetAClearAnswerAndTheDocumentedRoleCannotDrop) {
         waitUntil([&] { return writer.status() == ServerStatus::Ok && writer.syncNow() == 0; }));
     EXPECT_EQ(count("SELECT count(*) FROM room_event WHERE console = 'w'"), 2);
     central::RoomServer asWriter(settingsFor(QStringLiteral("w"), 2, QStringLiteral("writer")),
-                                 QStringLiteral("writer-drop"));
+                                 QStringLiteral("writer-drop"), QStringLiteral("writer"), guard());
     ASSERT_EQ(asWriter.connect(), ServerStatus::Ok);
     QSqlQuery drop(QSqlDatabase::database(QStringLiteral("writer-drop")));
     EXPECT_FALSE(drop.exec(QStringLiteral("DROP TABLE room_event")));

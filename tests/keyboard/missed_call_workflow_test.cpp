@@ -145,6 +145,30 @@ TEST_F(MissedCallWorkflowTest, EnterOnAnEntryCallsBackAndMarksItHandled) {
 
 // An alarm nobody answered is listed, marked and red, and kept as an alarm across a restart; the
 // call-back is journaled.
+TEST_F(MissedCallWorkflowTest, TheOpenListShowsAReturnMadeOnAnotherConsoleAtOnce) {
+    missCall(3, 1);
+    missCall(12, 2);
+    keyboard();
+    MissedCallScreen* screen = list();
+    ASSERT_TRUE(screen->isVisible());
+    const QDateTime missed = book->entries()[1].missedAt;
+    // The room's word arrives while the list is open: no key, no tick, no reopening.
+    ASSERT_EQ(book->markReturnedElsewhere(12, missed.addSecs(2), missed.addSecs(30),
+                                          QStringLiteral("2号台"), 10),
+              1);
+    EXPECT_EQ(row(screen, 1)->text(), QStringLiteral(" 01/01 09:06   8002  已由2号台回呼%1")
+                                          .arg(missed.addSecs(30).toString(QStringLiteral("hh:mm"))));
+    EXPECT_EQ(shell::foreColour(row(screen, 1)), MissedCallScreen::kHandledColour);
+    EXPECT_EQ(row(screen, 0)->text(), QStringLiteral(" 01/01 09:05   8001"));
+
+    // A list gone with its screen no longer listens.
+    f.screens.unloadScreens({Screen::Keyboard, Screen::MissedCalls});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(book->markReturnedElsewhere(3, book->entries()[0].missedAt, missed.addSecs(40),
+                                          QStringLiteral("3号台"), 10),
+              1);
+}
+
 TEST_F(MissedCallWorkflowTest, UnansweredAlarmIsListedAsAnAlarmAndItsCallBackJournaled) {
     ASSERT_TRUE(f.receiveFrame(hexBytes("FA 81 00 00 07 08 01 FF")));  // the caller first
     ASSERT_TRUE(f.receiveFrame(hexBytes("F9 00 00 07 08 FF")));        // then the alarm state

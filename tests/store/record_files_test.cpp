@@ -65,6 +65,19 @@ TEST(NameFile, AnExistingFileIsKeptAsItIs) {
     EXPECT_EQ(names.name(0), QStringLiteral("老王"));
 }
 
+TEST(NameFile, ARecordPaddedWithNulsReadsAsItsName) {
+    QTemporaryDir dir;
+    QByteArray records = store::fixedField(QStringLiteral("老王"), 10);
+    records += QByteArray("\xb5\xf7\xb6\xc8", 4) + QByteArray(6, '\0');  // "调度" and NULs
+    records += QByteArray(10, '\0');
+    writeFile(dir.filePath("tamsor.dat"), records);
+    store::NameFile names(dir.path());
+    names.open();
+    EXPECT_EQ(names.name(1), QStringLiteral("调度"));
+    EXPECT_EQ(names.name(2), QString());
+    EXPECT_FALSE(names.name(1).contains(QChar(0)));
+}
+
 TEST(NameFile, AMissingDirectoryFailsWithoutCrashing) {
     QTemporaryDir dir;
     store::NameFile names(dir.filePath("missing/deeper"));
@@ -164,6 +177,9 @@ TEST(InstallSettings, DefaultsAndValues) {
     EXPECT_EQ(install.serialDevice(3), QStringLiteral("/dev/pts/9"));
     EXPECT_EQ(install.banner(), QStringLiteral("北站调度"));
     EXPECT_EQ(install.printerPdf(), QStringLiteral("/tmp/x.pdf"));
+    // A comma in a value as a person types it: one text, not a list.
+    writeFile(dir.filePath("console.ini"), "[install]\nbanner=北站调度, 一号台\n");
+    EXPECT_EQ(install.banner(), QStringLiteral("北站调度, 一号台"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <grp.h>
+#include <signal.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +28,14 @@ class PgServer {
 
     static bool available() { return QFile::exists(kBin + QStringLiteral("initdb")); }
 
+    // Before start(): the server also listens on 127.0.0.1:port, with extra lines for
+    // postgresql.conf and pg_hba.conf put first (pg_hba is read top down).
+    void listenOnTcp(int port, QStringList conf = {}, QStringList hba = {}) {
+        tcpPort_ = port;
+        extraConf_ = std::move(conf);
+        extraHba_ = std::move(hba);
+    }
+
     // Makes the cluster and starts the server; false with error() set when it cannot.
     bool start() {
         if (!dir_.isValid()) return failed(QStringLiteral("no temporary directory"));
@@ -45,8 +54,55 @@ class PgServer {
                   QStringLiteral("--auth=trust"), QStringLiteral("-E"), QStringLiteral("UTF8"),
                   QStringLiteral("--locale=C"), QStringLiteral("--no-sync")}))
             return false;
+        if (!configure()) return false;
         return startAgain();
     }
+
+    // A standby of `primary` made by pg_basebackup (streaming, a replication slot), listening on
+    // 127.0.0.1:port; the primary must listen on TCP. Started as well.
+    bool startAsStandbyOf(const PgServer& primary, int port) {
+        if (!dir_.isValid()) return failed(QStringLiteral("no temporary directory"));
+        uid_ = primary.uid_;
+        gid_ = primary.gid_;
+        if (uid_ != 0 && ::chown(dir_.path().toLocal8Bit().constData(), uid_, gid_) != 0)
+            return failed(QStringLiteral("cannot give the directory to the server's user"));
+        ::chmod(dir_.path().toLocal8Bit().constData(), 0755);
+        if (!run(QStringLiteral("pg_basebackup"),
+                 {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                  QString::number(primary.tcpPort_), QStringLiteral("-U"), kSuperuser,
+                  QStringLiteral("-D"), dataPath(), QStringLiteral("-R"),
+                  QStringLiteral("-X"), QStringLiteral("stream"), QStringLiteral("--no-sync")}))
+            return false;
+        tcpPort_ = port;
+        return startAgain();
+    }
+
+    // Ends the server outright, as a crash or a power cut does: the postmaster and every
+    // process it started are killed, nothing is written.
+    void kill() {
+        QFile pidFile(dataPath() + QStringLiteral("/postmaster.pid"));
+        if (!pidFile.open(QIODevice::ReadOnly)) return;
+        const pid_t postmaster = pidFile.readLine().trimmed().toInt();
+        if (postmaster <= 0) return;
+        ::kill(postmaster, SIGKILL);
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+            if (!stat.open(QIODevice::ReadOnly)) continue;
+            const QList<QByteArray> fields = stat.readAll().split(' ');
+            if (fields.size() > 3 && fields[3].toInt() == postmaster) ::kill(entry.toInt(), SIGKILL);
+        }
+        for (int i = 0; i < 100 && ::kill(postmaster, 0) == 0; ++i) ::usleep(20000);
+        QFile::remove(dataPath() + QStringLiteral("/postmaster.pid"));
+    }
+
+    // Promotes a standby to a primary and waits until it takes writes.
+    bool promote() {
+        return run(QStringLiteral("pg_ctl"),
+                   {QStringLiteral("-D"), dataPath(), QStringLiteral("-w"),
+                    QStringLiteral("promote")});
+    }
+
+    int tcpPort() const { return tcpPort_; }
 
     // Starts the server on the cluster made before (after stop()).
     bool startAgain() {
@@ -54,9 +110,10 @@ class PgServer {
                    {QStringLiteral("-D"), dataPath(), QStringLiteral("-l"),
                     dir_.filePath(QStringLiteral("server.log")), QStringLiteral("-w"),
                     QStringLiteral("-o"),
-                    QStringLiteral("-c listen_addresses='' -c fsync=off -k %1 -p %2")
+                    QStringLiteral("-c listen_addresses='%3' -c fsync=off -k %1 -p %2")
                         .arg(dir_.path())
-                        .arg(kPort),
+                        .arg(tcpPort_ ? tcpPort_ : kPort)
+                        .arg(tcpPort_ ? QStringLiteral("127.0.0.1") : QString()),
                     QStringLiteral("start")});
     }
 
@@ -69,10 +126,15 @@ class PgServer {
     }
 
     QString socketDir() const { return dir_.path(); }
+    QString directory() const { return dir_.path(); }
     QString error() const { return error_; }
     // The [central] url for a role and database of this server.
     QString url(const QString& role, const QString& database = QStringLiteral("postgres")) const {
         return QStringLiteral("postgresql://%1@/%2?host=%3").arg(role, database, socketDir());
+    }
+    // The socket file, for a proxy in front of the server.
+    QString socketPath() const {
+        return QStringLiteral("%1/.s.PGSQL.%2").arg(socketDir()).arg(tcpPort_ ? tcpPort_ : kPort);
     }
 
     // Runs SQL as the superuser on a connection of its own; false with error() set on failure.
@@ -82,7 +144,7 @@ class PgServer {
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
             db.setHostName(socketDir());
-            db.setPort(kPort);
+            db.setPort(tcpPort_ ? tcpPort_ : kPort);
             db.setDatabaseName(database);
             db.setUserName(kSuperuser);
             ok = db.open();
@@ -106,7 +168,7 @@ class PgServer {
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
             db.setHostName(socketDir());
-            db.setPort(kPort);
+            db.setPort(tcpPort_ ? tcpPort_ : kPort);
             db.setDatabaseName(database);
             db.setUserName(kSuperuser);
             if (db.open()) {
@@ -124,6 +186,23 @@ class PgServer {
 
   private:
     QString dataPath() const { return dir_.filePath(QStringLiteral("data")); }
+
+    // The extra configuration, written into the new cluster's files.
+    bool configure() {
+        if (extraConf_.isEmpty() && extraHba_.isEmpty()) return true;
+        QFile conf(dataPath() + QStringLiteral("/postgresql.conf"));
+        if (!conf.open(QIODevice::Append)) return failed(QStringLiteral("postgresql.conf"));
+        conf.write((extraConf_.join(u'\n') + u'\n').toUtf8());
+        conf.close();
+        QFile hba(dataPath() + QStringLiteral("/pg_hba.conf"));
+        if (!hba.open(QIODevice::ReadOnly)) return failed(QStringLiteral("pg_hba.conf"));
+        const QByteArray rest = hba.readAll();
+        hba.close();
+        if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return failed(QStringLiteral("pg_hba.conf"));
+        hba.write((extraHba_.join(u'\n') + u'\n').toUtf8() + rest);
+        return true;
+    }
 
     bool failed(const QString& why) {
         error_ = why;
@@ -151,6 +230,9 @@ class PgServer {
     }
 
     QTemporaryDir dir_;
+    int tcpPort_ = 0;
+    QStringList extraConf_;
+    QStringList extraHba_;
     uid_t uid_ = 0;
     gid_t gid_ = 0;
     QString error_;

@@ -1,0 +1,59 @@
+// What the room's tests share: a console's local history (journal.db and huadan.dat in its data
+// directory), written as the console writes it.
+#pragma once
+
+#include <QDateTime>
+#include <memory>
+
+#include "journal/journal.h"
+#include "store/call_record_file.h"
+
+namespace testing_support {
+
+class LocalHistory {
+  public:
+    explicit LocalHistory(const QString& dataDir) : records_(dataDir) {
+        journal::JournalOptions options;
+        options.dataDir = dataDir;
+        options.batchDelayMs = 10;
+        journal_ = std::make_unique<journal::Journal>(options);
+        journal_->start();
+        records_.open();
+    }
+    // n events whose details are "<tag>event <k>", all different.
+    void events(int n, const QString& tag = {}) {
+        for (int i = 0; i < n; ++i)
+            journal_->record({QDateTime::currentDateTime(),
+                              journal::EventKind::LinkLost,
+                              journal::kNoPort,
+                              {},
+                              {},
+                              tag + QStringLiteral("event %1").arg(++events_)});
+        journal_->flush();
+    }
+    void event(const journal::JournalEvent& e) {
+        ++events_;
+        journal_->record(e);
+        journal_->flush();
+    }
+    journal::Journal& journal() { return *journal_; }
+    void calls(int n) {
+        for (int i = 0; i < n; ++i) {
+            ++calls_;
+            records_.append(
+                {QStringLiteral("80%1").arg(10 + calls_ % 80), QStringLiteral("8001"),
+                 QStringLiteral("2024-03-10 09:%1:00").arg(calls_ % 60, 2, 10, QLatin1Char('0')),
+                 QStringLiteral("2024-03-10 09:59:00")});
+        }
+    }
+    int eventCount() const { return events_; }
+    int callCount() const { return calls_; }
+
+  private:
+    std::unique_ptr<journal::Journal> journal_;
+    store::CallRecordFile records_;
+    int events_ = 0;
+    int calls_ = 0;
+};
+
+}  // namespace testing_support
