@@ -56,9 +56,9 @@ launch_sim() {
 # Sets CONSOLE_PID, READY_MS and READY_CPU_MS (its own figures: wall and processor time from its
 # main to the keyboard shown) and WALL_MS (from launch, measured here).
 start_console() {
-  local data=$1 device=$2
+  local data=$1 device=$2 more_ini=${3:-}
   mkdir -p "$data"
-  printf '[serial]\nport1=%s\n' "$device" >"$data/console.ini"
+  printf '[serial]\nport1=%s\n%s' "$device" "$more_ini" >"$data/console.ini"
   local t0
   t0=$(date +%s%N)
   (cd "$BIN" && CONSOLE_READY_REPORT=1 exec ./dispatch-console --data-dir "$data" 2>"$data/console.err") &

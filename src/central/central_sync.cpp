@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -459,7 +460,9 @@ class SendWorker final : public QObject {
             return;
         }
         outboxOpen_ = true;
-        identity_ = outbox_.mark(kIdentityMark);
+        // Made by the intake before this thread starts (kept in the outbox when the disk allowed).
+        identity_ = owner_.identity();
+        if (identity_.isEmpty()) identity_ = outbox_.mark(kIdentityMark);
         ownIdentities_ = outbox_.mark(kIdentitiesMark).split(u',', Qt::SkipEmptyParts);
         if (!ownIdentities_.contains(identity_)) ownIdentities_ << identity_;
         nameIdentity_ = identityFromName(settings_.console);
@@ -514,6 +517,10 @@ class SendWorker final : public QObject {
     // Sends the rows; a batch the server refuses as data is halved until the row it refuses is
     // found and set aside, so that the others go through. False when the connection is gone.
     bool sendRows(const QVector<OutboxRow>& rows) {
+        if (identity_.isEmpty()) {
+            lost(ServerStatus::Failed);
+            return false;
+        }
         const SendResult result = server_.send(rows, identity_);
         if (result.status == ServerStatus::DataRefused) {
             if (rows.size() > 1) {
@@ -540,11 +547,17 @@ class SendWorker final : public QObject {
         return true;
     }
 
+    // Said once, and again at most once a minute while more rows are refused, with the count.
     void setAside(const OutboxRow& row, const QString& reason) {
         if (!outbox_.setAside(row, reason, nowMs())) return;
-        const qint64 total = outbox_.setAsideCount();
-        tell(QStringLiteral("中心数据库拒收1条记录（共%1条），已留在本机").arg(total),
+        ++setAsideSinceTold_;
+        if (lastToldSetAside_.isValid() && !lastToldSetAside_.hasExpired(60000)) return;
+        lastToldSetAside_.start();
+        tell(QStringLiteral("中心数据库拒收%1条记录（共%2条），已留在本机")
+                 .arg(setAsideSinceTold_)
+                 .arg(outbox_.setAsideCount()),
              reason);
+        setAsideSinceTold_ = 0;
     }
 
     void takeNewIdentity(const QString& why) {
@@ -672,6 +685,8 @@ class SendWorker final : public QObject {
     qint64 lastReturnId_ = 0;
     QDateTime lastReceivedAt_;
     QDateTime readReturnsSince_;
+    QElapsedTimer lastToldSetAside_;
+    int setAsideSinceTold_ = 0;
     ServerStatus reported_ = ServerStatus::Ok;
     QString reportedDetail_ = QStringLiteral("-");
 };

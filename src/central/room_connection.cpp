@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <locale.h>
 #include <sys/socket.h>
+#include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QVariant>
 

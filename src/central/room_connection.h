@@ -3,7 +3,6 @@
 // console ends, so that a black-holed network never holds a thread that someone waits on.
 #pragma once
 
-#include <QSqlDatabase>
 #include <QString>
 #include <chrono>
 #include <condition_variable>
@@ -11,6 +10,8 @@
 #include <thread>
 
 #include "central_settings.h"
+
+class QSqlDatabase;
 
 namespace central {
 

@@ -13,6 +13,7 @@
 
 class QSqlDriver;
 class QSqlError;
+class QSqlQuery;
 
 namespace central {
 
@@ -100,8 +101,8 @@ class RoomServer {
   private:
     ServerStatus applySchema();
     ServerStatus statusOf(const QSqlError& error);
-    bool run(class QSqlQuery& q, std::chrono::milliseconds limit = kStatementLimit);
-    bool run(class QSqlQuery& q, const QString& sql,
+    bool run(QSqlQuery& q, std::chrono::milliseconds limit = kStatementLimit);
+    bool run(QSqlQuery& q, const QString& sql,
              std::chrono::milliseconds limit = kStatementLimit);
 
     CentralSettings settings_;

@@ -75,13 +75,9 @@ MissedCallScreen::MissedCallScreen(shell::ConsoleContext& context,
     };
     refresh();
     if (book_)
-        bookWatch_ = book_->watch([this] {
+        book_->watch(this, [this] {
             if (isVisible()) refresh();
         });
-}
-
-MissedCallScreen::~MissedCallScreen() {
-    if (book_) book_->unwatch(bookWatch_);
 }
 
 QString MissedCallScreen::callAgainText(const missed_calls::MissedCall& call) {

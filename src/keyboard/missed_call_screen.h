@@ -40,7 +40,6 @@ class MissedCallScreen final : public QWidget {
     explicit MissedCallScreen(shell::ConsoleContext& context,
                               missed_calls::MissedCallBook* book = nullptr,
                               QWidget* parent = nullptr);
-    ~MissedCallScreen() override;
 
     // Brings the labels in line with the list.
     void refresh();
@@ -86,8 +85,6 @@ class MissedCallScreen final : public QWidget {
     int first_ = 0;
     int selected_ = -1;
     int shownRevision_ = -1;
-    // The book's watch: the list redraws whenever its entries change, whoever changed them.
-    int bookWatch_ = 0;
     int shownCount_ = 0;
     CallAgainQuestion askCallAgain_;
 };

@@ -248,18 +248,15 @@ void MissedCallBook::changed() {
     ++revision_;
     unhandled_ = static_cast<int>(std::count_if(entries_.cbegin(), entries_.cend(),
                                                 [](const MissedCall& c) { return !c.handled(); }));
-    // A copy: a watcher may stop watching from inside its call.
+    std::erase_if(watchers_, [](const auto& w) { return w.first.isNull(); });
+    // A copy: a watcher may be destroyed by what another one does.
     const auto watchers = watchers_;
-    for (const auto& [id, watcher] : watchers) watcher();
+    for (const auto& [context, watcher] : watchers)
+        if (context) watcher();
 }
 
-int MissedCallBook::watch(std::function<void()> changed) {
-    watchers_.emplace_back(++lastWatcher_, std::move(changed));
-    return lastWatcher_;
-}
-
-void MissedCallBook::unwatch(int id) {
-    std::erase_if(watchers_, [id](const auto& w) { return w.first == id; });
+void MissedCallBook::watch(const QObject* context, std::function<void()> changed) {
+    watchers_.emplace_back(QPointer<const QObject>(context), std::move(changed));
 }
 
 bool MissedCallBook::save() {

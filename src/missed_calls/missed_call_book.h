@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QDateTime>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVector>
 #include <functional>
@@ -68,9 +70,8 @@ class MissedCallBook {
         handledListener_ = std::move(listener);
     }
     // Calls `changed` after every change of the entries, whoever made it (this console, or a
-    // return from another console of the room); the id to stop with unwatch().
-    int watch(std::function<void()> changed);
-    void unwatch(int id);
+    // return from another console of the room), for as long as `context` lives.
+    void watch(const QObject* context, std::function<void()> changed);
 
     const QVector<MissedCall>& entries() const { return entries_; }
     int unhandledCount() const { return unhandled_; }
@@ -108,8 +109,7 @@ class MissedCallBook {
     bool lastWriteFailed_ = false;
     std::function<void(const MissedCall&)> addedListener_;
     std::function<void(const MissedCall&)> handledListener_;
-    std::vector<std::pair<int, std::function<void()>>> watchers_;
-    int lastWatcher_ = 0;
+    std::vector<std::pair<QPointer<const QObject>, std::function<void()>>> watchers_;
 };
 
 // The status-bar text for what the load found; empty when there is nothing to say.
