@@ -31,6 +31,7 @@ NOT_CONNECTED = "中心数据库未连接"
 ANY_ROOM_CONDITION = "中心数据库"
 # The call both consoles miss, and the calls that come while the server is black-holed.
 MISSED_PORT, MISSED_NUMBER = 3, "8003"
+RECORD_LENGTH = 56  # one call record in huadan.dat
 
 
 class Room:
@@ -165,6 +166,11 @@ def local_missed(s, keyboard):
         return [json.loads(line) for line in f if line.strip()]
 
 
+def local_records(s, keyboard):
+    path = os.path.join(data_dir(s, keyboard), "huadan.dat")
+    return os.path.getsize(path) // RECORD_LENGTH if os.path.exists(path) else 0
+
+
 def count(s, sql):
     return int(s.room.psql(sql)[0][0])
 
@@ -231,7 +237,7 @@ def a_black_holed_server_shows_not_connected_within_10_s(s):
     lost = time.monotonic()
     # Calls keep coming meanwhile: rows for the outbox of both consoles.
     for command in ("scenario incoming-number@1 5 8005", "scenario incoming-number@2 6 8006",
-                    "scenario missed-call@2 7 8007"):
+                    "scenario missed-call@2 7 8007", "scenario answered-call@1 4 12 1"):
         s.sim.command(command)
     for k in (1, 2):
         wait_for(lambda: showing_text(s, k, NOT_CONNECTED),
@@ -248,6 +254,8 @@ def the_server_back_clears_the_condition_and_gets_the_rows_sent_meanwhile(s):
                  what=f"console {k}'s status bar to clear")
     wait_for(lambda: len(local_missed(s, 2)) == 2, 10, what="the second missed call on console 2")
     for k in (1, 2):
+        wait_for(lambda: local_records(s, k) >= 1, 10, what=f"the answered call in console {k}'s huadan.dat")
+    for k in (1, 2):
         wait_for(lambda: server_events(s, k) == local_events(s, k), 30,
                  what=f"console {k}'s events on the server")
     for number, k in (("8005", 1), ("8006", 2), ("8007", 2)):
@@ -263,6 +271,9 @@ def the_servers_rows_are_the_consoles_rows_each_once(s):
         server = server_events(s, k)
         local = local_events(s, k)
         check(server == local, f"console {k}: {len(local)} events here, {len(server)} on the server")
+        records = count(s, f"SELECT count(*) FROM room_call_record WHERE console = '{NAMES[k]}'")
+        check(records == local_records(s, k),
+              f"console {k}: {local_records(s, k)} call records here, {records} on the server")
         missed = count(s, f"SELECT count(*) FROM room_missed_call WHERE console = '{NAMES[k]}'")
         check(missed == len(local_missed(s, k)),
               f"console {k}: {len(local_missed(s, k))} missed calls here, {missed} on the server")
