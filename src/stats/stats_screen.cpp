@@ -415,7 +415,9 @@ void StatsScreen::saveCharts() {
 }
 
 void StatsScreen::saveFigures() {
-    if (!haveFigures_) {
+    // Figures of the other scope than the one chosen would be saved under the wrong name.
+    const bool roomChosen = scope_ && scope_->currentIndex() == 1;
+    if (!haveFigures_ || roomChosen != shownRoom_) {
         shell::setCaption(message_, QStringLiteral("请先统计"));
         return;
     }

@@ -504,6 +504,13 @@ TEST_F(RoomScreens, TheRoomsStatisticsCountEachCallOnceAndSaveEachConsolesCalls)
     ASSERT_GE(consoles, 0);
     EXPECT_EQ(rows.mid(consoles + 1),
               (QStringList{QStringLiteral("pc1-1|1|3"), QStringLiteral("pc2-2|2|3")}));
+
+    // The scope turned back to this console: the room's figures are not saved as this console's.
+    QFile::remove(out.filePath(QStringLiteral("话务统计.csv")));
+    ui.screen()->findChild<QComboBox*>(QStringLiteral("ComboScope"))->setCurrentIndex(0);
+    ui.save();
+    EXPECT_EQ(ui.screen()->messageText(), QStringLiteral("请先统计"));
+    EXPECT_FALSE(QFile::exists(out.filePath(QStringLiteral("话务统计.csv"))));
 }
 
 TEST_F(RoomScreens, TheRoomsStatisticsWithAServerThatDoesNotAnswer) {
