@@ -9,6 +9,7 @@ The server is the scenario's own (initdb into the session's directory, run as th
 when the scenario runs as root); the consoles reach it through a TCP proxy (socat) in a process
 group of its own, which SIGSTOP turns into a black hole and SIGCONT brings back."""
 
+import csv
 import json
 import os
 import pwd
@@ -32,6 +33,7 @@ ANY_ROOM_CONDITION = "中心数据库"
 # The call both consoles miss, and the calls that come while the server is black-holed.
 MISSED_PORT, MISSED_NUMBER = 3, "8003"
 RECORD_LENGTH = 56  # one call record in huadan.dat
+SWITCH_PASSWORD = "123456"  # the simulator's, the management password once the switch is read
 
 
 class Room:
@@ -285,6 +287,47 @@ def the_servers_rows_are_the_consoles_rows_each_once(s):
         check(rows == distinct, f"{table}: {rows} rows, {distinct} distinct")
 
 
+def the_rooms_journal_is_exported_from_console_1_with_the_keyboard(s):
+    s.front(s.console.pid)
+    s.read_switch()
+    s.key("F11")
+    for digit in SWITCH_PASSWORD:
+        s.click(digit)
+    s.click("确定")
+    s.click("事件记录")
+    # The scope's box shows its choice, 本台; the next choice is 全部调度台.
+    scope = s.ui.find("本台", "combo box", timeout=10)
+    s.click_at(*scope.centre)
+    time.sleep(0.4)
+    choices = [n for n in s.ui.find_all("全部调度台") if n.role != "combo box"]
+    if choices:  # the click opened the list of choices
+        s.click_at(*choices[0].centre)
+    else:  # the click put the cursor in the box
+        s.key("Down")
+    s.ui.find(starts="全部调度台共", timeout=15)
+    s.click("导出")
+    s.ui.find(role="dialog", name="导出事件记录", timeout=10)
+    target = os.path.join(s.work, "room-journal.csv")
+    s.key("ctrl+a")
+    s.type(target)
+    s.key("Return")
+    done = s.ui.find(starts="已导出全部调度台", timeout=15)
+    s.screenshot("room-journal-exported")
+    shown = int(done.name.split()[1])
+    with open(target, newline="", encoding="utf-8-sig") as f:
+        rows = list(csv.reader(f))
+    check(rows[0][:2] == ["调度台", "时间"], f"the heading is {rows[0]}")
+    check(len(rows) - 1 == shown, f"{len(rows) - 1} rows in the file, the screen says {shown}")
+    consoles = {row[0] for row in rows[1:]}
+    check(consoles == set(NAMES.values()), f"the file has the consoles {consoles}")
+    missed = {row[0] for row in rows[1:]
+              if row[2] == "未接来电" and any(MISSED_NUMBER in cell for cell in row[3:])}
+    check(missed == set(NAMES.values()), f"the call missed on both is in the file for {missed}")
+    s.click("返回系统管理")
+    s.ui.find("事件记录", "push button", timeout=5)
+    s.restart_console()
+
+
 if __name__ == "__main__":
     for tool in ("socat", "psql", os.path.join(PG_BIN, "initdb")):
         if shutil.which(tool) is None:
@@ -297,4 +340,5 @@ if __name__ == "__main__":
         a_black_holed_server_shows_not_connected_within_10_s,
         the_server_back_clears_the_condition_and_gets_the_rows_sent_meanwhile,
         the_servers_rows_are_the_consoles_rows_each_once,
+        the_rooms_journal_is_exported_from_console_1_with_the_keyboard,
     ], __doc__, consoles=2, prepare=prepare))
