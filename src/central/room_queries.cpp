@@ -5,6 +5,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include "same_call.h"
+
 namespace central {
 
 namespace {
@@ -137,34 +139,38 @@ void RoomQueries::callRecords(const QDate& from, const QDate& to,
         if (ok) {
             QSqlQuery q(QSqlDatabase::database(name, false));
             q.setForwardOnly(true);
-            // A call is the first record of a run of records of the same numbers whose starts
-            // are each within a few seconds of the one before.
-            q.prepare(
-                QStringLiteral(
-                    "SELECT console, keyboard, calling, called, "
-                    "CAST(extract(epoch FROM started_at) * 1000 AS bigint), "
-                    "CAST(extract(epoch FROM ended_at) * 1000 AS bigint) FROM ("
-                    " SELECT *, lag(started_at) OVER (PARTITION BY calling, called ORDER BY "
-                    " started_at, console, seq) AS previous FROM room_call_record"
-                    " WHERE started_at >= to_timestamp(? / 1000.0) - interval '%1 seconds'"
-                    " AND started_at < to_timestamp(? / 1000.0)) r"
-                    " WHERE (previous IS NULL OR started_at - previous > interval '%1 seconds')"
-                    " AND started_at >= to_timestamp(? / 1000.0) ORDER BY started_at, console")
-                    .arg(kSameCallStartSeconds));
+            // Every record of the days, and of the seconds before them: a call that started just
+            // before the first day is not counted again for its later records.
+            q.prepare(QStringLiteral(
+                          "SELECT console, keyboard, calling, called, "
+                          "CAST(extract(epoch FROM started_at) * 1000 AS bigint), "
+                          "CAST(extract(epoch FROM ended_at) * 1000 AS bigint) "
+                          "FROM room_call_record"
+                          " WHERE started_at >= to_timestamp(? / 1000.0) - interval '%1 seconds'"
+                          " AND started_at < to_timestamp(? / 1000.0)"
+                          " ORDER BY started_at, console, seq")
+                          .arg(kSameCallStartSeconds));
             const qint64 start = from.startOfDay().toMSecsSinceEpoch();
             q.addBindValue(start);
             q.addBindValue(to.addDays(1).startOfDay().toMSecsSinceEpoch());
-            q.addBindValue(start);
             ok = guardedExec(q, *guard, name);
+            QVector<RoomCallRecord> all;
+            QVector<RecordedStart> starts;
             while (ok && q.next()) {
                 RoomCallRecord r;
                 r.console = q.value(0).toString();
                 r.keyboard = q.value(1).toInt();
                 r.record.calling = q.value(2).toString();
                 r.record.called = q.value(3).toString();
+                const qint64 startMs = q.value(4).toLongLong();
                 r.record.start = recordTimeText(fromMs(q.value(4)));
                 r.record.end = recordTimeText(fromMs(q.value(5)));
-                rows.push_back(r);
+                starts.push_back({r.console, r.record.calling, r.record.called, startMs});
+                all.push_back(r);
+            }
+            if (ok) {
+                for (const qsizetype i : firstRecordOfEachCall(starts, kSameCallStartSeconds))
+                    if (starts[i].startMs >= start) rows.push_back(all[i]);
             }
         }
         QMetaObject::invokeMethod(self, [self, done, rows, ok] {

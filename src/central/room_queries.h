@@ -38,8 +38,8 @@ struct RoomCallRecord {
     store::CallRecord record;
 };
 
-// Calls of the same calling and called numbers that started this close together were seen by
-// several consoles: the room counts them once.
+// Records of other consoles with the same calling and called numbers that started this close to
+// a call's first record are that call, seen by several consoles: the room counts it once.
 constexpr int kSameCallStartSeconds = 5;
 
 class RoomQueries final : public QObject {

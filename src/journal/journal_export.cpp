@@ -21,16 +21,24 @@ QString journalPortText(const JournalEvent& event) {
 
 int shownPort(int port) { return port + 1; }
 
-QByteArray journalCsv(const QVector<JournalEvent>& rows, CsvEncoding encoding) {
+QStringList journalCsvHeader() {
     // The directory number leads, as in every export; ports count from 1 as the screens do.
-    QString text =
-        store::csvLine({QStringLiteral("时间"), QStringLiteral("类型"), QStringLiteral("号码"),
-                        QStringLiteral("端口"), QStringLiteral("名称"), QStringLiteral("内容")});
-    for (const JournalEvent& e : rows) {
-        text += store::csvLine({journalTimeText(e.time), eventKindText(e.kind), e.number,
-                                e.port == kNoPort ? QString() : QString::number(shownPort(e.port)),
-                                e.name.trimmed(), e.detail});
-    }
+    return {QStringLiteral("时间"), QStringLiteral("类型"), QStringLiteral("号码"),
+            QStringLiteral("端口"), QStringLiteral("名称"), QStringLiteral("内容")};
+}
+
+QStringList journalCsvCells(const JournalEvent& e) {
+    return {journalTimeText(e.time),
+            eventKindText(e.kind),
+            e.number,
+            e.port == kNoPort ? QString() : QString::number(shownPort(e.port)),
+            e.name.trimmed(),
+            e.detail};
+}
+
+QByteArray journalCsv(const QVector<JournalEvent>& rows, CsvEncoding encoding) {
+    QString text = store::csvLine(journalCsvHeader());
+    for (const JournalEvent& e : rows) text += store::csvLine(journalCsvCells(e));
     return store::csvFileStart(encoding) + store::csvBytes(text, encoding);
 }
 

@@ -14,10 +14,14 @@ namespace journal {
 
 using CsvEncoding = store::CsvEncoding;
 
-enum class ExportResult { Ok, CannotWrite, JournalUnavailable };
+// RoomUnavailable: the room's server could not be asked (an export of every console's events).
+enum class ExportResult { Ok, CannotWrite, JournalUnavailable, RoomUnavailable, Cancelled };
 
 // The whole file's bytes: a header row, then one row per event in the given order.
 QByteArray journalCsv(const QVector<JournalEvent>& rows, CsvEncoding encoding);
+// The header and one event's cells, as every export of the journal writes them.
+QStringList journalCsvHeader();
+QStringList journalCsvCells(const JournalEvent& event);
 
 // Written to a temporary file beside `path` and renamed into place only once complete, so a
 // full disk or an unwritable folder never leaves a half file under the chosen name.

@@ -11,6 +11,8 @@
 #include <QTableWidget>
 #include <limits>
 
+#include "jobs/awaited_answer.h"
+#include "room_journal_export.h"
 #include "shell/design.h"
 
 namespace journal {
@@ -159,7 +161,6 @@ void JournalScreen::buildScope() {
     setTabOrder(console_, range_);
     connect(scope_, &QComboBox::currentIndexChanged, this, [this] {
         console_->setEnabled(roomScope());
-        export_->setEnabled(!roomScope());
         setConsoleColumn(roomScope());
         refresh();
     });
@@ -246,6 +247,7 @@ void JournalScreen::refresh() {
         room.text = f.text;
         room.console = console_->text().trimmed();
         room.limit = f.limit;
+        shownRoomFilter_ = room;
         room_->events(room, [self, generation](const QVector<central::RoomEvent>& rows, bool ok) {
             if (!self || generation != self->generation_) return;
             self->fillRoom(rows, ok);
@@ -312,6 +314,10 @@ void JournalScreen::exportShown() {
     f.limit = std::numeric_limits<int>::max();
     const CsvEncoding encoding =
         encoding_->currentIndex() == 1 ? CsvEncoding::Gbk : CsvEncoding::Utf8WithBom;
+    if (roomScope()) {
+        exportRoom(path, encoding);
+        return;
+    }
     showStatus(QStringLiteral("正在导出…"));
     const QPointer<JournalScreen> self(this);
     journal_.exportRows(f, path, encoding, [self, path](ExportResult result, int rows) {
@@ -333,9 +339,76 @@ void JournalScreen::exportShown() {
             case ExportResult::JournalUnavailable:
                 self->showStatus(QStringLiteral("导出失败：事件记录不可用"));
                 break;
+            case ExportResult::RoomUnavailable:
+            case ExportResult::Cancelled:
+                break;  // only the room's export ends so
         }
         emit self->exported(result);
     });
+}
+
+void JournalScreen::exportRoom(const QString& path, CsvEncoding encoding) {
+    central::RoomEventFilter f = shownRoomFilter_.value_or(central::RoomEventFilter{});
+    if (!shownRoomFilter_) {
+        const JournalFilter local = filter();
+        f.from = local.from;
+        f.to = local.to;
+        f.kind = local.kind ? static_cast<int>(*local.kind) : 0;
+        f.text = local.text;
+        f.console = console_->text().trimmed();
+    }
+    // The table stops at kShownRows; the file holds every row of the query.
+    f.limit = std::numeric_limits<int>::max();
+    using Answer = std::pair<QVector<central::RoomEvent>, bool>;
+    auto answer = jobs::makeAwaitedAnswer<Answer>();
+    room_->events(f, [answer](const QVector<central::RoomEvent>& rows, bool ok) {
+        answer->give({rows, ok});
+    });
+    showStatus(QStringLiteral("正在导出全部调度台…"));
+    struct Outcome {
+        ExportResult result = ExportResult::Cancelled;
+        qsizetype rows = 0;
+    };
+    // The wait for the server is part of the job: the person sees it and may cancel it.
+    jobs::runJob<Outcome>(
+        this, QStringLiteral("正在导出事件记录"),
+        [answer, path, encoding](jobs::JobControl& control) {
+            std::optional<Answer> got = answer->take(control);
+            if (!got) return Outcome{ExportResult::Cancelled, 0};
+            if (!got->second) return Outcome{ExportResult::RoomUnavailable, 0};
+            const ExportResult result = exportRoomJournalCsv(
+                got->first, path, encoding,
+                [&control](qint64 done, qint64 total) { return control.report(done, total); });
+            return Outcome{result, got->first.size()};
+        },
+        [this, path](const Outcome& outcome) {
+            switch (outcome.result) {
+                case ExportResult::Ok:
+                    showStatus(
+                        QStringLiteral("已导出全部调度台 %1 条到 %2").arg(outcome.rows).arg(path));
+                    context_.events.record({context_.clock.now(),
+                                            EventKind::Exported,
+                                            kNoPort,
+                                            {},
+                                            {},
+                                            QStringLiteral("事件记录(全部调度台) %1条 到 %2")
+                                                .arg(outcome.rows)
+                                                .arg(path)});
+                    break;
+                case ExportResult::CannotWrite:
+                    showStatus(QStringLiteral("导出失败：无法写入 %1").arg(path));
+                    break;
+                case ExportResult::RoomUnavailable:
+                    showStatus(QStringLiteral("导出失败：中心数据库未连接，没有导出"));
+                    break;
+                case ExportResult::Cancelled:
+                    showStatus(QStringLiteral("导出已取消"));
+                    break;
+                case ExportResult::JournalUnavailable:
+                    break;  // this console's journal is not read
+            }
+            emit exported(outcome.result);
+        });
 }
 
 void JournalScreen::showStatus(const QString& text) { shell::setCaption(status_, text); }

@@ -1,10 +1,11 @@
 // "事件记录", the journal screen: events filtered by time, kind and port or name, newest first,
 // following new events live, with CSV export. In a room ([central] set) the events of every
-// console can be shown instead, with the console as a column and a filter.
+// console can be shown (and exported) instead, with the console as a column and a filter.
 #pragma once
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "central/room_queries.h"
 #include "journal.h"
@@ -43,6 +44,8 @@ class JournalScreen final : public QWidget {
     bool roomScope() const;
     // Runs the query again; the table fills when the answer comes.
     void refresh();
+    // This console's rows of the filter; in the room's scope, the room's rows of the query the
+    // table shows, read from the server again without the table's row limit.
     void exportShown();
 
   signals:
@@ -61,6 +64,7 @@ class JournalScreen final : public QWidget {
     void insertRow(int at, const JournalEvent& event);
     void follow(const JournalEvent& event);
     void showStatus(const QString& text);
+    void exportRoom(const QString& path, CsvEncoding encoding);
 
     shell::ConsoleContext& context_;
     Journal& journal_;
@@ -78,6 +82,8 @@ class JournalScreen final : public QWidget {
     QComboBox* encoding_ = nullptr;
     QLabel* status_ = nullptr;
     int generation_ = 0;
+    // The query behind the room's rows in the table.
+    std::optional<central::RoomEventFilter> shownRoomFilter_;
 };
 
 // Registers the journal screen with the main window.

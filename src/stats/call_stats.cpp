@@ -121,4 +121,16 @@ QString figuresCsv(const CallStats& s) {
     return csv;
 }
 
+QString roomFiguresCsv(const CallStats& stats, const QVector<ConsoleFigure>& consoles) {
+    QString csv = store::csvLine(
+        {QStringLiteral("范围"), QStringLiteral("全部调度台"), QStringLiteral("同一通话只计一次")});
+    csv += figuresCsv(stats);
+    csv += QStringLiteral("\r\n");
+    csv += store::csvLine(
+        {QStringLiteral("调度台"), QStringLiteral("键盘号"), QStringLiteral("通话次数")});
+    for (const ConsoleFigure& c : consoles)
+        csv += store::csvLine({c.console, QString::number(c.keyboard), QString::number(c.calls)});
+    return csv;
+}
+
 }  // namespace stats

@@ -69,6 +69,18 @@ CallStats computeStats(const QVector<records::NumberedRecord>& records, const St
 // the hours and the two top lists, each under its own heading line.
 QString figuresCsv(const CallStats& stats);
 
+// The calls of the room one console recorded first (each call counts for one console only).
+struct ConsoleFigure {
+    QString console;  // its name in the room
+    int keyboard = 0;
+    int calls = 0;
+    bool operator==(const ConsoleFigure&) const = default;
+};
+
+// The room's figures: a line naming the scope, the figures as figuresCsv writes them, then the
+// calls of each console under their own heading line.
+QString roomFiguresCsv(const CallStats& stats, const QVector<ConsoleFigure>& consoles);
+
 inline const QString kUnreadableLabel = QStringLiteral("无法读取的话单");
 
 }  // namespace stats

@@ -19,7 +19,9 @@
 #include <QValueAxis>
 #include <cmath>
 
+#include "jobs/awaited_answer.h"
 #include "jobs/progress_job.h"
+#include "store/csv_writer.h"
 
 namespace stats {
 
@@ -271,40 +273,81 @@ void StatsScreen::run() {
                 shell::setCaption(message_, QStringLiteral("统计已取消"));
             } else {
                 showStats(*result);
+                shownRoom_ = false;
+                shownConsoles_.clear();
             }
             emit finished();
         });
 }
 
 // The room's calls come from the server, each call once; the figures are the same as for this
-// console's file, and the message line gives the calls of each console.
+// console's file, and the message line gives the calls of each console. The wait for the server
+// and the counting run as a job: a server that does not answer can be given up on.
 void StatsScreen::runRoom(const StatsQuery& query) {
+    struct RoomFigures {
+        bool answered = false;  // false: cancelled
+        bool ok = false;        // the server could be asked
+        CallStats all;
+        QVector<ConsoleFigure> consoles;
+    };
+    using Answer = std::pair<QVector<central::RoomCallRecord>, bool>;
+    auto answer = jobs::makeAwaitedAnswer<Answer>();
+    room_->callRecords(query.period.from, query.period.to,
+                       [answer](const QVector<central::RoomCallRecord>& rows, bool ok) {
+                           answer->give({rows, ok});
+                       });
     shell::setCaption(message_, QStringLiteral("正在统计全部调度台……"));
-    room_->callRecords(
-        query.period.from, query.period.to,
-        [this, query](const QVector<central::RoomCallRecord>& rows, bool ok) {
-            if (!ok) {
-                shell::setCaption(message_, QStringLiteral("中心数据库未连接，没有统计"));
-                emit finished();
-                return;
-            }
+    jobs::runJob<RoomFigures>(
+        this, QStringLiteral("正在统计全部调度台"),
+        [answer, query](jobs::JobControl& control) {
+            RoomFigures figures;
+            std::optional<Answer> got = answer->take(control);
+            if (!got) return figures;
+            figures.answered = true;
+            figures.ok = got->second;
+            if (!figures.ok) return figures;
+            const QVector<central::RoomCallRecord>& rows = got->first;
             QVector<records::NumberedRecord> numbered;
             numbered.reserve(rows.size());
-            QMap<int, int> perConsole;
+            // Each console's share is counted by the same rules as the whole, so that the
+            // shares add up to it.
+            QMap<std::pair<int, QString>, QVector<records::NumberedRecord>> byConsole;
             for (qsizetype i = 0; i < rows.size(); ++i) {
                 numbered.push_back({i + 1, rows[i].record});
-                if (query.calling.isEmpty() || rows[i].record.calling == query.calling)
-                    ++perConsole[rows[i].keyboard];
+                byConsole[{rows[i].keyboard, rows[i].console}].push_back(numbered.back());
             }
-            const CallStats figures = computeStats(numbered, query);
-            showStats(figures);
-            QStringList consoles;
-            for (auto it = perConsole.cbegin(); it != perConsole.cend(); ++it)
-                consoles << QStringLiteral("%1号台 %2 次").arg(it.key()).arg(it.value());
-            shell::setCaption(message_,
-                              QStringLiteral("全部调度台（同一通话只计一次）：") +
-                                  (consoles.isEmpty() ? QStringLiteral("无通话")
-                                                      : consoles.join(QStringLiteral("　"))));
+            figures.all = computeStats(numbered, query, [&control](qint64 done, qint64 total) {
+                return control.report(done, total);
+            });
+            if (figures.all.cancelled) {
+                figures.answered = false;
+                return figures;
+            }
+            for (auto it = byConsole.cbegin(); it != byConsole.cend(); ++it) {
+                const int calls = computeStats(it.value(), query).calls;
+                if (calls > 0) figures.consoles.push_back({it.key().second, it.key().first, calls});
+            }
+            return figures;
+        },
+        [this](const RoomFigures& figures) {
+            if (!figures.answered) {
+                shell::setCaption(message_, QStringLiteral("统计已取消"));
+            } else if (!figures.ok) {
+                shell::setCaption(message_, QStringLiteral("中心数据库未连接，没有统计"));
+            } else {
+                showStats(figures.all);
+                shownRoom_ = true;
+                shownConsoles_ = figures.consoles;
+                QStringList consoles;
+                for (const ConsoleFigure& c : figures.consoles)
+                    consoles << QStringLiteral("%1 %2 次")
+                                    .arg(central::consoleLabel(c.keyboard))
+                                    .arg(c.calls);
+                shell::setCaption(message_,
+                                  QStringLiteral("全部调度台（同一通话只计一次）：") +
+                                      (consoles.isEmpty() ? QStringLiteral("无通话")
+                                                          : consoles.join(QStringLiteral("　"))));
+            }
             emit finished();
         });
 }
@@ -372,17 +415,24 @@ void StatsScreen::saveCharts() {
 }
 
 void StatsScreen::saveFigures() {
-    if (!haveFigures_) {
+    // Figures of the other scope than the one chosen would be saved under the wrong name.
+    const bool roomChosen = scope_ && scope_->currentIndex() == 1;
+    if (!haveFigures_ || roomChosen != shownRoom_) {
         shell::setCaption(message_, QStringLiteral("请先统计"));
         return;
     }
     const QString path = chooser_(QStringLiteral("保存数据"), QStringLiteral("话务统计.csv"));
     if (path.isEmpty()) return;
+    // The figures of the room, when those are shown, with the calls of each console.
+    const QString text = shownRoom_ ? roomFiguresCsv(shown_, shownConsoles_) : figuresCsv(shown_);
+    const QByteArray bytes = store::csvFileStart(store::CsvEncoding::Utf8WithBom) +
+                             store::csvBytes(text, store::CsvEncoding::Utf8WithBom);
     QSaveFile file(path);
-    bool saved = file.open(QIODevice::WriteOnly);
+    bool saved = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
     if (saved) {
-        file.write((QChar(0xFEFF) + figuresCsv(shown_)).toUtf8());
         saved = file.commit();
+    } else {
+        file.cancelWriting();
     }
     shell::setCaption(message_,
                       saved ? QStringLiteral("数据已保存") : QStringLiteral("数据未能保存"));

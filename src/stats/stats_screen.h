@@ -56,6 +56,9 @@ class StatsScreen final : public QWidget {
     QComboBox* scope_ = nullptr;
     CallStats shown_;
     bool haveFigures_ = false;
+    // Whether the figures shown are the room's, and the calls of each console among them.
+    bool shownRoom_ = false;
+    QVector<ConsoleFigure> shownConsoles_;
     QComboBox* kind_ = nullptr;
     QDateEdit* from_ = nullptr;
     QDateEdit* to_ = nullptr;

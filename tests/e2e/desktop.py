@@ -67,14 +67,23 @@ def wait_for(predicate, timeout=10.0, step=0.05, what="condition"):
 
 
 class Simulator:
-    """switch-sim on a pseudo-terminal; every line it prints is kept with the time it came."""
+    """switch-sim on a pseudo-terminal; every line it prints is kept with the time it came.
 
-    def __init__(self, binary, workdir, extra_args=()):
-        self.link = os.path.join(workdir, "line")
+    With consoles=N (2..8) it plays a room: one line per keyboard, links[k] for keyboard k, and
+    link is keyboard 1's."""
+
+    def __init__(self, binary, workdir, extra_args=(), consoles=1):
+        if consoles > 1:
+            self.links = {k: os.path.join(workdir, f"keyboard{k}") for k in range(1, consoles + 1)}
+            line_args = ["--consoles", str(consoles), "--link-dir", workdir]
+        else:
+            self.links = {1: os.path.join(workdir, "line")}
+            line_args = ["--link", self.links[1]]
+        self.link = self.links[1]
         self.lines = []
         self._lock = threading.Lock()
         self.proc = subprocess.Popen(
-            [binary, "--link", self.link, "--fast", *extra_args],
+            [binary, *line_args, "--fast", *extra_args],
             stdin=subprocess.PIPE,
             stdout=subprocess.PIPE,
             stderr=subprocess.STDOUT,
@@ -82,7 +91,8 @@ class Simulator:
             bufsize=1,
         )
         threading.Thread(target=self._read, daemon=True).start()
-        wait_for(lambda: os.path.exists(self.link), 10, what="the simulator's line")
+        wait_for(lambda: all(os.path.exists(link) for link in self.links.values()), 10,
+                 what="the simulator's line")
 
     def _read(self):
         for line in self.proc.stdout:
@@ -99,15 +109,17 @@ class Simulator:
         with self._lock:
             return len(self.lines)
 
-    def frames_since(self, mark, kind=None):
-        """Frames the console sent after mark, each a bytes object; kind filters on the first byte."""
+    def frames_since(self, mark, kind=None, keyboard=None):
+        """Frames the console sent after mark, each a bytes object; kind filters on the first byte,
+        keyboard on the console that sent it (a room logs them as rx@K)."""
         with self._lock:
             lines = self.lines[mark:]
         frames = []
         for line in lines:
-            if not line.startswith("rx "):
+            m = re.match(r"rx(?:@(\d))? ", line)
+            if not m or (keyboard is not None and int(m.group(1) or 1) != keyboard):
                 continue
-            frame = bytes.fromhex(line[3:].replace(" ", ""))
+            frame = bytes.fromhex(line[m.end():].replace(" ", ""))
             if kind is None or (frame and frame[0] == kind):
                 frames.append(frame)
         return frames
@@ -161,20 +173,28 @@ class Node:
 
 
 class Accessibility:
-    """The console's accessibility tree over AT-SPI."""
+    """The console's accessibility tree over AT-SPI; with pid, that process's (a room runs several
+    consoles on one desktop)."""
 
-    def __init__(self, app_name="dispatch-console"):
+    def __init__(self, app_name="dispatch-console", pid=None):
         import pyatspi  # after the session bus exists
 
         self._pyatspi = pyatspi
         self.app_name = app_name
+        self.pid = pid
 
     def application(self):
         desktop = self._pyatspi.Registry.getDesktop(0)
         for i in range(desktop.childCount):
             app = desktop.getChildAtIndex(i)
-            if app is not None and app.name == self.app_name:
-                return app
+            if app is None or app.name != self.app_name:
+                continue
+            try:
+                if self.pid is not None and app.get_process_id() != self.pid:
+                    continue
+            except Exception:
+                continue
+            return app
         return None
 
     def _node(self, acc):
@@ -258,11 +278,19 @@ class Session:
     with Session(build_dir, wm=True) as s: ...   # or wm=False for the kiosk case
     """
 
-    def __init__(self, build_dir, wm, console_ini="", sim_args=(), artifacts=None):
+    def __init__(self, build_dir, wm, console_ini="", sim_args=(), artifacts=None, consoles=1,
+                 prepare=None):
         self.build_dir = os.path.abspath(build_dir)
         self.wm = wm
         self.console_ini = console_ini
         self.sim_args = sim_args
+        # A room: the simulator plays `consoles` keyboards; add_console() starts the others.
+        self.consoles = consoles
+        # Called with the session once the desktop is up, before the simulator and the console
+        # start: a scenario file's own servers, and console_ini set to reach them.
+        self.prepare = prepare
+        self.others = []
+        self._cleanups = []
         self.work = tempfile.mkdtemp(prefix="e2e-")
         self.data_dir = os.path.join(self.work, "data")
         self.artifacts = artifacts or os.path.join(self.build_dir, "e2e-artifacts")
@@ -278,8 +306,10 @@ class Session:
         try:
             self._start_display()
             self._start_bus()
+            if self.prepare is not None:
+                self.prepare(self)
             self.sim = Simulator(os.path.join(self.build_dir, "bin", "switch-sim"), self.work,
-                                 self.sim_args)
+                                 self.sim_args, self.consoles)
             self.start_console()
         except BaseException:
             self.stop()
@@ -354,8 +384,56 @@ class Session:
         wait_for(lambda: "ready " in open(self.console_err).read() or self.console.poll() is not None,
                  30, what="the console to start")
         check(self.console.poll() is None, "the console ended at start:\n" + open(self.console_err).read())
+        self.ui.pid = self.console.pid
         self.ui.find("第一页", "push button", timeout=20)
         time.sleep(0.3)
+
+    def add_console(self, keyboard, console_ini=""):
+        """Starts a further console of the room on this desktop: keyboard number `keyboard` (its
+        own line of the simulator), a data directory of its own; waits until its keyboard shows.
+        Its window comes up over the first one's; front() brings a console's window forward."""
+        data_dir = os.path.join(self.work, f"data{keyboard}")
+        os.makedirs(data_dir, exist_ok=True)
+        with open(os.path.join(data_dir, "console.ini"), "w", encoding="utf-8") as f:
+            f.write(f"[serial]\nport1={self.sim.links[keyboard]}\n{console_ini}")
+        # The keyboard number is the first record of jianhao.dat: a space, then the number.
+        with open(os.path.join(data_dir, "jianhao.dat"), "wb") as f:
+            f.write(f" {keyboard:<9}".encode("ascii"))
+        env = dict(self.env, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                   QT_ACCESSIBILITY="1", CONSOLE_READY_REPORT="1")
+        err_path = os.path.join(self.work, f"console-keyboard{keyboard}.err")
+        err = open(err_path, "w")
+        proc = subprocess.Popen(
+            [os.path.join(self.build_dir, "bin", "dispatch-console"), "--data-dir", data_dir],
+            env=env, stdout=err, stderr=err, start_new_session=True)
+        other = OtherConsole(keyboard, data_dir, proc, Accessibility(pid=proc.pid), err_path)
+        self.others.append(other)
+        wait_for(lambda: "ready " in open(err_path).read() or proc.poll() is not None, 30,
+                 what=f"console {keyboard} to start")
+        check(proc.poll() is None, f"console {keyboard} ended at start:\n" + open(err_path).read())
+        other.ui.find("第一页", "push button", timeout=20)
+        time.sleep(0.3)
+        return other
+
+    def front(self, pid):
+        """Brings the window of the console with that process id in front and gives it the
+        keyboard, as a person turning to that console would find it."""
+        def window():
+            out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                                 env=self.env, capture_output=True, text=True).stdout.split()
+            return out[0] if out else None
+
+        win = wait_for(window, 10, what=f"the window of process {pid}")
+        if self.wm:
+            self.xdotool("windowactivate", "--sync", win)
+        else:
+            self.xdotool("windowraise", win)
+            self.xdotool("windowfocus", win)
+        time.sleep(0.3)
+
+    def at_stop(self, action):
+        """Runs action when the session stops (before its directory goes), last added first."""
+        self._cleanups.append(action)
 
     def restart_console(self):
         """Ends the console and starts it again on the same data directory: a clean start for the
@@ -380,12 +458,13 @@ class Session:
             return False
 
     def stop(self):
-        if self.console is not None and self.console.poll() is None:
-            self.console.terminate()
-            try:
-                self.console.wait(5)
-            except subprocess.TimeoutExpired:
-                self.console.kill()
+        for proc in [self.console] + [o.proc for o in self.others]:
+            if proc is not None and proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(5)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
         if self.sim is not None:
             self.sim.stop()
         for proc in reversed(self._procs):
@@ -399,6 +478,12 @@ class Session:
                 except subprocess.TimeoutExpired:
                     os.killpg(proc.pid, signal.SIGKILL)
         self._procs = []
+        for action in reversed(self._cleanups):
+            try:
+                action()
+            except Exception:
+                traceback.print_exc()
+        self._cleanups = []
         shutil.rmtree(self.work, ignore_errors=True)
 
     # --- a person's hands -----------------------------------------------------------------------
@@ -472,10 +557,23 @@ class Session:
         return self.ui.find("输入号码或名称，回车呼叫", "text")
 
 
-def run(scenarios, description=""):
+class OtherConsole:
+    """A further console of a room on the session's desktop (Session.add_console)."""
+
+    def __init__(self, keyboard, data_dir, proc, ui, err_path):
+        self.keyboard = keyboard
+        self.data_dir = data_dir
+        self.proc = proc
+        self.pid = proc.pid
+        self.ui = ui
+        self.err_path = err_path
+
+
+def run(scenarios, description="", **session_args):
     """Command line of a scenario file: runs the given scenario functions in one session.
 
-    Each scenario is a function taking the Session. Usage: FILE --build DIR --wm none|openbox
+    Each scenario is a function taking the Session; session_args go to the Session (consoles,
+    prepare, console_ini, sim_args). Usage: FILE --build DIR --wm none|openbox
     """
     parser = argparse.ArgumentParser(description=description)
     parser.add_argument("--build", required=True)
@@ -491,7 +589,7 @@ def run(scenarios, description=""):
         return SKIP
     chosen = [s for s in scenarios if not args.only or args.only in s.__name__]
     failures = 0
-    with Session(args.build, wm=args.wm == "openbox") as session:
+    with Session(args.build, wm=args.wm == "openbox", **session_args) as session:
         for scenario in chosen:
             started = time.monotonic()
             try:
