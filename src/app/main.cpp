@@ -120,9 +120,11 @@ std::unique_ptr<central::CentralSync> joinRoom(const QString& dataDir, int keybo
         central::readCentralSettings(QDir(dataDir).filePath(QStringLiteral("console.ini")),
                                      keyboardNo, QSysInfo::machineHostName());
     if (!settings.enabled) return nullptr;
+    // The server's words come in several lines; the journal keeps them on one.
     const auto journalRoom = [&eventJournal, &clock](const QString& text, const QString& detail) {
         eventJournal.record({clock.now(), journal::EventKind::RoomStore, journal::kNoPort, {}, {},
-                             detail.isEmpty() ? text : text + QStringLiteral("：") + detail});
+                             detail.isEmpty() ? text
+                                              : text + QStringLiteral("：") + detail.simplified()});
     };
     if (!settings.error.isEmpty()) {
         const QString text = QStringLiteral("中心数据库设置有误：") + settings.error;

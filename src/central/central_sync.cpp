@@ -608,7 +608,10 @@ class SendWorker final : public QObject {
         if (lastReceivedAt_.isValid())
             readReturnsSince_ = lastReceivedAt_.addSecs(-qint64(options_.resendMinutes) * 60);
         if (QSqlDriver* driver = server_.driver()) {
-            driver->subscribeToNotification(RoomServer::kReturnChannel);
+            if (!server_.listen(RoomServer::kReturnChannel)) {
+                lost(ServerStatus::Unreachable);
+                return;
+            }
             // The connection keeps its driver across reconnects: listen to it once.
             if (listened_ != driver)
                 connect(driver, &QSqlDriver::notification, this,

@@ -38,7 +38,7 @@ struct SyncOptions {
     int maxRetryMs = 10000;
     // How often returned missed calls are looked up besides the notifications; also how soon a
     // connection that died in silence is noticed while nothing is sent.
-    int catchUpMs = 4000;
+    int catchUpMs = 3000;
     int batchRows = 500;
     // Returns of calls missed longer ago than this are not looked up.
     int returnLookBackDays = 31;

@@ -27,14 +27,17 @@ bool ensureOpen(const CentralSettings& s, const QString& name, const StatementGu
     return roomConnection(name, s, QStringLiteral("dispatch-console-queries")).open();
 }
 
-// Runs the query under the guard; the connection is closed after a failure, so that the next
-// query connects anew.
-bool guardedExec(QSqlQuery& q, StatementGuard& guard, const QString& name) {
+// Prepares and runs the query under the guard (preparing is a round trip too); the connection is
+// closed after a failure, so that the next query connects anew.
+bool guardedExec(QSqlQuery& q, StatementGuard& guard, const QString& name, const QString& sql,
+                 const QVariantList& values) {
     bool ok = false;
     {
         const GuardedStatement guarded(guard, QSqlDatabase::database(name, false),
                                        kStatementLimit);
-        ok = guarded.allowed() && q.exec();
+        ok = guarded.allowed() && q.prepare(sql);
+        for (const QVariant& v : values) q.addBindValue(v);
+        ok = ok && q.exec();
     }
     if (!ok) QSqlDatabase::database(name, false).close();
     return ok;
@@ -101,14 +104,14 @@ void RoomQueries::events(const RoomEventFilter& filter,
             }
             QSqlQuery q(QSqlDatabase::database(name, false));
             q.setForwardOnly(true);
-            q.prepare(QStringLiteral("SELECT console, keyboard, "
-                                     "CAST(extract(epoch FROM at) * 1000 AS bigint), kind, port, "
-                                     "number, name, detail FROM room_event WHERE %1 "
-                                     "ORDER BY at DESC, console, seq DESC LIMIT %2")
-                          .arg(where.join(QStringLiteral(" AND ")))
-                          .arg(filter.limit));
-            for (const QVariant& v : values) q.addBindValue(v);
-            ok = guardedExec(q, *guard, name);
+            ok = guardedExec(q, *guard, name,
+                             QStringLiteral("SELECT console, keyboard, "
+                                            "CAST(extract(epoch FROM at) * 1000 AS bigint), kind, "
+                                            "port, number, name, detail FROM room_event WHERE %1 "
+                                            "ORDER BY at DESC, console, seq DESC LIMIT %2")
+                                 .arg(where.join(QStringLiteral(" AND ")))
+                                 .arg(filter.limit),
+                             values);
             while (ok && q.next()) {
                 RoomEvent e;
                 e.console = q.value(0).toString();
@@ -141,7 +144,7 @@ void RoomQueries::callRecords(const QDate& from, const QDate& to,
             q.setForwardOnly(true);
             // Every record of the days, and of the seconds before them: a call that started just
             // before the first day is not counted again for its later records.
-            q.prepare(QStringLiteral(
+            const QString sql = QStringLiteral(
                           "SELECT console, keyboard, calling, called, "
                           "CAST(extract(epoch FROM started_at) * 1000 AS bigint), "
                           "CAST(extract(epoch FROM ended_at) * 1000 AS bigint) "
@@ -149,11 +152,10 @@ void RoomQueries::callRecords(const QDate& from, const QDate& to,
                           " WHERE started_at >= to_timestamp(? / 1000.0) - interval '%1 seconds'"
                           " AND started_at < to_timestamp(? / 1000.0)"
                           " ORDER BY started_at, console, seq")
-                          .arg(kSameCallStartSeconds));
+                          .arg(kSameCallStartSeconds);
             const qint64 start = from.startOfDay().toMSecsSinceEpoch();
-            q.addBindValue(start);
-            q.addBindValue(to.addDays(1).startOfDay().toMSecsSinceEpoch());
-            ok = guardedExec(q, *guard, name);
+            ok = guardedExec(q, *guard, name, sql,
+                             {start, to.addDays(1).startOfDay().toMSecsSinceEpoch()});
             QVector<RoomCallRecord> all;
             QVector<RecordedStart> starts;
             while (ok && q.next()) {

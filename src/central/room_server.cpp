@@ -26,6 +26,8 @@ constexpr int kIdentityLockSpace = 7'342'002;
 constexpr int kReturnsPerLook = 1000;
 // A time no row is received at (the end of the year 9999).
 constexpr qint64 kNeverMs = 253402300799000;
+// Closing a connection (a goodbye to the server) is not waited for longer than this.
+constexpr std::chrono::milliseconds kCloseLimit{1000};
 // Applying the schema may wait for another console applying it.
 constexpr std::chrono::milliseconds kSchemaLimit{30000};
 
@@ -158,7 +160,17 @@ RoomServer::~RoomServer() {
 void RoomServer::close() {
     if (!QSqlDatabase::contains(connectionName_)) return;
     QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+    // Closing says goodbye to the server, which a full send buffer would hold up.
+    const GuardedStatement guarded(guard_, db, kCloseLimit);
     db.close();
+}
+
+bool RoomServer::listen(const QString& channel) {
+    QSqlDriver* driver = this->driver();
+    if (!driver) return false;
+    const GuardedStatement guarded(guard_, QSqlDatabase::database(connectionName_, false),
+                                   kStatementLimit);
+    return guarded.allowed() && driver->subscribeToNotification(channel);
 }
 
 bool RoomServer::isOpen() const {
@@ -171,14 +183,18 @@ QSqlDriver* RoomServer::driver() const {
     return QSqlDatabase::database(connectionName_, false).driver();
 }
 
-bool RoomServer::run(QSqlQuery& q, std::chrono::milliseconds limit) {
-    const GuardedStatement guarded(guard_, QSqlDatabase::database(connectionName_, false), limit);
-    return guarded.allowed() && q.exec();
-}
-
 bool RoomServer::run(QSqlQuery& q, const QString& sql, std::chrono::milliseconds limit) {
     const GuardedStatement guarded(guard_, QSqlDatabase::database(connectionName_, false), limit);
     return guarded.allowed() && q.exec(sql);
+}
+
+bool RoomServer::run(QSqlQuery& q, const QString& sql, const QVariantList& values,
+                     std::chrono::milliseconds limit) {
+    // Preparing is a round trip to the server too.
+    const GuardedStatement guarded(guard_, QSqlDatabase::database(connectionName_, false), limit);
+    if (!guarded.allowed() || !q.prepare(sql)) return false;
+    for (const QVariant& v : values) q.addBindValue(v);
+    return q.exec();
 }
 
 ServerStatus RoomServer::statusOf(const QSqlError& error) {
@@ -331,20 +347,20 @@ ServerStatus RoomServer::applySchema() {
 IdentityClaim RoomServer::claimIdentity(const QString& identity) {
     if (!isOpen()) return IdentityClaim::Failed;
     QSqlQuery q(QSqlDatabase::database(connectionName_, false));
-    q.prepare(QStringLiteral("SELECT pg_try_advisory_lock(%1, ?)").arg(kIdentityLockSpace));
-    q.addBindValue(identityLockKey(identity));
-    if (!run(q) || !q.next()) {
+    if (!run(q, QStringLiteral("SELECT pg_try_advisory_lock(%1, ?)").arg(kIdentityLockSpace),
+             {identityLockKey(identity)}) ||
+        !q.next()) {
         statusOf(q.lastError());
         return IdentityClaim::Failed;
     }
     if (q.value(0).toBool()) return IdentityClaim::Claimed;
-    q.prepare(QStringLiteral(
-                  "SELECT a.application_name FROM pg_locks l JOIN pg_stat_activity a ON a.pid = "
-                  "l.pid WHERE l.locktype = 'advisory' AND l.classid = %1 AND l.objid = ? AND "
-                  "l.objsubid = 2 AND l.granted")
-                  .arg(kIdentityLockSpace));
-    q.addBindValue(identityLockKey(identity));
-    if (!run(q)) {
+    if (!run(q,
+             QStringLiteral(
+                 "SELECT a.application_name FROM pg_locks l JOIN pg_stat_activity a ON a.pid = "
+                 "l.pid WHERE l.locktype = 'advisory' AND l.classid = %1 AND l.objid = ? AND "
+                 "l.objsubid = 2 AND l.granted")
+                 .arg(kIdentityLockSpace),
+             {identityLockKey(identity)})) {
         statusOf(q.lastError());
         return IdentityClaim::Failed;
     }
@@ -356,15 +372,15 @@ IdentityClaim RoomServer::claimIdentity(const QString& identity) {
 
 bool RoomServer::endEarlierConnection(const QString& identity) {
     QSqlQuery q(QSqlDatabase::database(connectionName_, false));
-    q.prepare(QStringLiteral(
-                  "SELECT bool_and(pg_terminate_backend(a.pid)) FROM pg_locks l JOIN "
-                  "pg_stat_activity a ON a.pid = l.pid WHERE l.locktype = 'advisory' AND "
-                  "l.classid = %1 AND l.objid = ? AND l.objsubid = 2 AND l.granted AND "
-                  "a.application_name = ? AND a.pid <> pg_backend_pid()")
-                  .arg(kIdentityLockSpace));
-    q.addBindValue(identityLockKey(identity));
-    q.addBindValue(applicationName_);
-    if (!run(q) || !q.next()) {
+    if (!run(q,
+             QStringLiteral(
+                 "SELECT bool_and(pg_terminate_backend(a.pid)) FROM pg_locks l JOIN "
+                 "pg_stat_activity a ON a.pid = l.pid WHERE l.locktype = 'advisory' AND "
+                 "l.classid = %1 AND l.objid = ? AND l.objsubid = 2 AND l.granted AND "
+                 "a.application_name = ? AND a.pid <> pg_backend_pid()")
+                 .arg(kIdentityLockSpace),
+             {identityLockKey(identity), applicationName_}) ||
+        !q.next()) {
         statusOf(q.lastError());
         return false;
     }
@@ -397,13 +413,10 @@ SendResult RoomServer::send(const QVector<OutboxRow>& rows, const QString& ident
     if (!run(q, QStringLiteral("BEGIN"))) return failed(q.lastError());
     bool returns = false;
     for (const auto& [key, array] : batches) {
-        q.prepare(insertFor(key.first));
-        q.addBindValue(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
-        q.addBindValue(key.second);
-        q.addBindValue(settings_.console);
-        q.addBindValue(settings_.keyboard);
-        q.addBindValue(key.second);
-        if (!run(q)) return failed(q.lastError());
+        if (!run(q, insertFor(key.first),
+                 {QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)),
+                  key.second, settings_.console, settings_.keyboard, key.second}))
+            return failed(q.lastError());
         while (q.next()) result.collided.push_back(q.value(0).toLongLong());
         returns = returns || key.first == OutboxKind::MissedReturn;
     }
@@ -423,20 +436,18 @@ QVector<ReturnMark> RoomServer::returnsAfter(qint64 id, const QDateTime& since,
         return marks;
     }
     QSqlQuery q(QSqlDatabase::database(connectionName_, false));
-    q.prepare(QStringLiteral(
+    const QString sql = QStringLiteral(
                   "SELECT id, console, CAST(console_id AS text), keyboard, port, "
                   "CAST(extract(epoch FROM missed_at) * 1000 AS bigint), "
                   "CAST(extract(epoch FROM returned_at) * 1000 AS bigint), "
                   "CAST(extract(epoch FROM received_at) * 1000 AS bigint) FROM room_missed_return "
                   "WHERE (id > ? OR received_at >= to_timestamp(? / 1000.0)) "
                   "AND missed_at >= to_timestamp(? / 1000.0) ORDER BY id LIMIT %1")
-                  .arg(kReturnsPerLook));
-    q.addBindValue(id);
+                  .arg(kReturnsPerLook);
     // Without a time to read again from, a time no row has.
-    q.addBindValue(receivedSince.isValid() ? receivedSince.toMSecsSinceEpoch()
-                                           : kNeverMs);
-    q.addBindValue(since.toMSecsSinceEpoch());
-    if (!run(q)) {
+    if (!run(q, sql,
+             {id, receivedSince.isValid() ? receivedSince.toMSecsSinceEpoch() : kNeverMs,
+              since.toMSecsSinceEpoch()})) {
         *status = statusOf(q.lastError());
         return marks;
     }

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QVariantList>
 #include <QVector>
 
 #include "central_settings.h"
@@ -92,6 +93,8 @@ class RoomServer {
                                      const QDateTime& receivedSince, ServerStatus* status);
     // The driver, for notifications; null while closed.
     QSqlDriver* driver() const;
+    // Listens to a notification channel (LISTEN, under the time limit).
+    bool listen(const QString& channel);
 
     // What the last failure was, as the server said it.
     QString lastError() const { return lastError_; }
@@ -101,7 +104,9 @@ class RoomServer {
   private:
     ServerStatus applySchema();
     ServerStatus statusOf(const QSqlError& error);
-    bool run(QSqlQuery& q, std::chrono::milliseconds limit = kStatementLimit);
+    // Each under the guard's limit; the prepared form binds `values` in order.
+    bool run(QSqlQuery& q, const QString& sql, const QVariantList& values,
+             std::chrono::milliseconds limit = kStatementLimit);
     bool run(QSqlQuery& q, const QString& sql,
              std::chrono::milliseconds limit = kStatementLimit);
 

@@ -108,7 +108,7 @@ TEST_F(RoomFaults, ABlackHoledNetworkIsShownWithinSecondsLosesNothingAndNeverHol
     book.load(QDateTime::currentDateTime());
     history.events(3);
     central::SyncOptions options = fastOptions(dir.path());
-    options.catchUpMs = 4000;  // as shipped: a dead connection is noticed by the next look
+    options.catchUpMs = 3000;  // as shipped: a dead connection is noticed by the next look
     auto sync = std::make_unique<CentralSync>(settingsFor(QStringLiteral("pc1-1")), options);
     connectBook(book, *sync);
     sync->start(book.entries());

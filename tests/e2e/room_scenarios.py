@@ -283,7 +283,7 @@ def the_servers_rows_are_the_consoles_rows_each_once(s):
     check(returns == [[NAMES[2], "2", str(MISSED_PORT)]], f"returns on the server: {returns}")
     for table in ("room_event", "room_call_record", "room_missed_call", "room_missed_return"):
         rows = count(s, f"SELECT count(*) FROM {table}")
-        distinct = count(s, f"SELECT count(DISTINCT (console, seq)) FROM {table}")
+        distinct = count(s, f"SELECT count(DISTINCT (console_id, seq)) FROM {table}")
         check(rows == distinct, f"{table}: {rows} rows, {distinct} distinct")
 
 
@@ -328,6 +328,35 @@ def the_rooms_journal_is_exported_from_console_1_with_the_keyboard(s):
     s.restart_console()
 
 
+def both_consoles_end_within_3_s_of_a_logout_while_the_network_hangs(s):
+    wait_for(lambda: showing_text(s, 1, ANY_ROOM_CONDITION) is None, 30,
+             what="console 1 connected again after its restart")
+    s.room.black_hole()
+    try:
+        # A call missed while the network is silent: the consoles are trying to send it.
+        s.sim.command("scenario missed-call@1 9 8009")
+        wait_for(lambda: any(m.get("port") == 9 for m in local_missed(s, 1)), 20,
+                 what="the missed call listed on console 1")
+        for proc, k in ((s.others[0].proc, 2), (s.console, 1)):
+            asked = time.monotonic()
+            proc.send_signal(signal.SIGTERM)
+            try:
+                code = proc.wait(10)
+            except subprocess.TimeoutExpired:
+                check(False, f"console {k} did not end within 10 s of SIGTERM")
+            took = time.monotonic() - asked
+            check(took < 3.0, f"console {k} took {took:.1f} s to end while the network hangs")
+            check(code == 0, f"console {k} ended with status {code}")
+    finally:
+        s.room.restore()
+    # What could not be sent waits in the outbox on disk for the next start.
+    outbox = sqlite3.connect(os.path.join(data_dir(s, 1), "central_outbox.db"))
+    rows = outbox.execute("SELECT CAST(payload AS TEXT), sent_at FROM outbox WHERE kind = 3").fetchall()
+    outbox.close()
+    waiting = [r for r in rows if '"port":9,' in r[0] and r[1] is None]
+    check(len(waiting) == 1, f"the missed call waits {len(waiting)} times in console 1's outbox: {rows}")
+
+
 if __name__ == "__main__":
     for tool in ("socat", "psql", os.path.join(PG_BIN, "initdb")):
         if shutil.which(tool) is None:
@@ -341,4 +370,5 @@ if __name__ == "__main__":
         the_server_back_clears_the_condition_and_gets_the_rows_sent_meanwhile,
         the_servers_rows_are_the_consoles_rows_each_once,
         the_rooms_journal_is_exported_from_console_1_with_the_keyboard,
+        both_consoles_end_within_3_s_of_a_logout_while_the_network_hangs,
     ], __doc__, consoles=2, prepare=prepare))
