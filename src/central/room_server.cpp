@@ -404,8 +404,11 @@ SendResult RoomServer::send(const QVector<OutboxRow>& rows, const QString& ident
     QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
     auto failed = [&](const QSqlError& e) {
         result.status = statusOf(e);
-        QSqlQuery rollback(db);
-        run(rollback, QStringLiteral("ROLLBACK"));
+        // A connection that failed needs no rollback: its transaction ends with it.
+        if (result.status == ServerStatus::DataRefused) {
+            QSqlQuery rollback(db);
+            run(rollback, QStringLiteral("ROLLBACK"));
+        }
         result.collided.clear();
         return result;
     };
