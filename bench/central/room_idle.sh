@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The room's idle cost, measured in the console itself under a 1024x768 virtual display, after a read
 # of the switch: CPU and wake-ups (voluntary context switches of all its threads) over a quiet period
-# without [central], with the server connected, and with the server unreachable (its proxy gone).
+# without [central], with the server connected, with the server unreachable (its proxy gone), and with
+# a room condition in the status bar but no sync (a url without a database), for what showing costs.
 #   bench/central/room_idle.sh    BUILD_DIR (default build), BENCH_SECONDS (60), BENCH_SETTLE (40)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -70,3 +71,12 @@ measure "with the server connected:"
 kill "$PROXY_PID"; wait "$PROXY_PID" 2>/dev/null || true; PROXY_PID=""
 pkill -f "TCP-LISTEN:$port" 2>/dev/null || true
 measure "with the server unreachable:"
+kill "$CONSOLE_PID"; wait "$CONSOLE_PID" 2>/dev/null || true
+
+# The same standing condition in the status bar without any sync: what showing it costs.
+start_console "$work/shown" "$SIM_DEVICE" \
+  "[central]
+url=postgresql://postgres@127.0.0.1:$port/
+"
+read_answer_commands >&"$SIM_FD"
+measure "a room condition shown, no sync:"
