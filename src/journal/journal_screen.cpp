@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "shell/design.h"
+#include "shell/screen_keys.h"
 
 namespace journal {
 
@@ -219,6 +220,7 @@ void JournalScreen::buildBottom() {
         context_.screens.unloadScreens({shell::Screen::Journal});
         context_.screens.showScreen(shell::Screen::SettingsHub);
     });
+    shell::leaveOnEscape(this, back);
 }
 
 JournalFilter JournalScreen::filter() const {

@@ -73,7 +73,6 @@ class CallRecordScreen final : public QWidget {
     QPointer<ConditionDialog> print_;
     QPointer<ConditionDialog> deletion_;
     QPointer<ExportDialog> export_;
-    QPointer<QWidget> statistics_;
     // What "导出" takes as the current query: the conditions of the last query shown.
     QueryConditions lastQuery_;
     // Lists longer than this go in piece by piece; a new list stops the pieces of the last one.
