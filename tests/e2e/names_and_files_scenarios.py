@@ -108,6 +108,18 @@ def names_come_in_from_a_gbk_sheet_keyed_by_number(s):
     s.ui.find("已存储并发送2个名称", "label", timeout=5)
     s.key("Escape")
     s.ui.gone("导入分机名称", "label", timeout=5)
+    # Again with held clicks: 导入, the sheet, 确认导入, 关闭.
+    again = os.path.join(s.work, "names2.csv")
+    with open(again, "wb") as f:
+        f.write("号码,名称\r\n8006,值班\r\n".encode("gbk"))
+    s.click("导入")
+    s.file_dialog_answer(again)
+    s.ui.find("将修改1个端口的名称", "label", timeout=10)
+    mark = s.sim.mark()
+    s.click("确认导入")
+    wait_for(lambda: len(s.sim.frames_since(mark, NAME_FRAME)) == 1, 10, what="one name frame")
+    s.click("关闭")
+    s.ui.gone("导入分机名称", "label", timeout=5)
     # And out again: the sheet of every port, from the keyboard.
     s.tab_to("导出", "push button")
     s.key("Return")

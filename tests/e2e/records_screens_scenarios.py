@@ -95,6 +95,26 @@ def each_dialog_says_what_it_does_from_the_keyboard(s):
     s.key("Return")
     wait_for(lambda: os.path.exists(PDF.replace("{work}", s.work)), 15, what="the printed PDF")
     s.ui.gone("打印话单：选择打印条件", "label", timeout=10)
+    # 删除 from the keyboard: this month, Enter; the question says what it deletes, Esc is No.
+    huadan = os.path.join(s.data_dir, "huadan.dat")
+    size = os.path.getsize(huadan)
+    s.tab_to("删除", "push button")
+    s.key("Return")
+    s.ui.find("删除话单：选择删除时间段", "label", timeout=5)
+    s.wait_focus("年")
+    s.type(time.strftime("%Y"))
+    s.key("Tab")
+    s.type(str(int(time.strftime("%m"))))
+    s.key("Return")
+    question = s.ui.find(starts="确定删除这", role="label", timeout=10)
+    s.screenshot("delete-question")
+    check("条记录" in question.name, f"the question reads {question.name!r}")
+    s.key("Escape")
+    s.ui.gone(starts="确定删除这", role="label", timeout=5)
+    check(os.path.getsize(huadan) == size, "records were deleted after Esc")
+    if s.ui.find_all("删除话单：选择删除时间段", "label"):
+        s.key("Escape")
+        s.ui.gone("删除话单：选择删除时间段", "label", timeout=5)
     leave_to_the_keyboard(s)
 
 
