@@ -34,7 +34,9 @@ struct CallRecordTools {
     std::shared_ptr<RecordPrompter> prompter;
     std::shared_ptr<DeletionFileOps> fileOps;
     SaveFileChooser saveFile;
-    // The room's shared store, for the statistics of every console; null outside a room.
+    // The room's shared store; null outside a room. The statistics screen, now a screen of its
+    // own, gets it where it is registered (stats::registerStatsScreen); the screen keeps it for
+    // what else may show the room's records.
     central::RoomQueries* room = nullptr;
 };
 
