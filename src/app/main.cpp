@@ -47,6 +47,7 @@
 #include "startup/locations.h"
 #include "startup/qt_translations.h"
 #include "startup/version.h"
+#include "stats/stats_screens.h"
 
 namespace {
 
@@ -298,6 +299,7 @@ int runConsole(int argc, char** argv, const startup::CommandLine& line,
     records::CallRecordTools recordTools;
     recordTools.room = roomQueries.get();
     records::registerScreens(*window, context, recordTools);
+    stats::registerStatsScreen(*window, context, roomQueries.get());
     journal::registerJournalScreen(*window, context, eventJournal, roomQueries.get());
     monitor::registerLineMonitorScreen(*window, context, lineRecorder);
 

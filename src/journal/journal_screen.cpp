@@ -14,6 +14,7 @@
 #include "jobs/awaited_answer.h"
 #include "room_journal_export.h"
 #include "shell/design.h"
+#include "shell/screen_keys.h"
 
 namespace journal {
 
@@ -220,6 +221,7 @@ void JournalScreen::buildBottom() {
         context_.screens.unloadScreens({shell::Screen::Journal});
         context_.screens.showScreen(shell::Screen::SettingsHub);
     });
+    shell::leaveOnEscape(this, back);
 }
 
 JournalFilter JournalScreen::filter() const {

@@ -52,6 +52,9 @@ constexpr std::array<int, kFunctionKeyCount> kFunctionKeyLefts = {600,  2318, 40
                                                                   9134, 7430, 0,    10842};
 
 // Design place of port key k; two keys of the first column sit a little lower than their row.
+// The row of function keys; the keyboard is bare below it.
+constexpr Twips kFunctionKeysFoot{0, 9510, shell::kDesignWidth, 479};
+
 Twips keyPlace(int key) {
     int top = kRowTops[key / 8];
     if (key == 24) top = 3045;
@@ -293,10 +296,19 @@ void KeyboardScreen::placeQuickEntry() {
     if (!bar_ || bar_->parent() == this) return;
     auto* ground = static_cast<QWidget*>(bar_->parent());
     const QPoint origin = ground->isAncestorOf(this) ? mapTo(ground, QPoint(0, 0)) : QPoint();
-    bar_->setGeometry(
-        shell::scaledRect(quick_entry::QuickEntryBar::kPlace, scale_).translated(origin));
+    QRect place = shell::scaledRect(quick_entry::QuickEntryBar::kPlace, scale_).translated(origin);
     // Drawn only over the screens' area, never over the status bar: under a window manager's
-    // title bar the band below the keyboard is shorter than the bar at 1024x768.
+    // title bar the band below the keyboard is shorter than the bar at 1024x768. The bar then
+    // rises to stand whole above the status bar, over the empty foot of the keyboard below the
+    // function keys (never higher than that).
+    if (QWidget* area = screensArea(); area && ground->isAncestorOf(area)) {
+        const QRect areaRect(area->mapTo(ground, QPoint(0, 0)), area->size());
+        const int lowestTop =
+            shell::scaledRect(kFunctionKeysFoot, scale_).translated(origin).bottom() + 2;
+        if (place.bottom() > areaRect.bottom())
+            place.moveBottom(qMax(areaRect.bottom(), lowestTop + place.height() - 1));
+    }
+    bar_->setGeometry(place);
     if (QWidget* area = screensArea(); area && ground->isAncestorOf(area)) {
         const QRect shown = QRect(area->mapTo(ground, QPoint(0, 0)), area->size())
                                 .intersected(bar_->geometry())
@@ -536,7 +548,8 @@ void KeyboardScreen::buildFunctionKeys() {
         if (i == kSystemManagementKey) continue;  // sits in the system management area
         QPushButton* key = shell::addButton(
             this, shell::arrayName(QStringLiteral("gnj"), i), kFunctionKeyTexts[i],
-            {kFunctionKeyLefts[i], 9510, 1378, 479}, scale_, kBoldFont, kButtonGrey);
+            {kFunctionKeyLefts[i], kFunctionKeysFoot.top, 1378, kFunctionKeysFoot.height}, scale_,
+            kBoldFont, kButtonGrey);
         connect(key, &QPushButton::clicked, this, [this, i] { pressFunctionKey(i); });
         functionKeys_[i] = key;
     }
@@ -632,13 +645,15 @@ void KeyboardScreen::pressFunctionKey(int key) {
         case FunctionKeyAction::OpenOverview:
             timer_.stop();
             host.unloadScreens({Screen::Keyboard, Screen::ExtensionTest, Screen::CallRecords,
-                                Screen::SettingsHub, Screen::CategoryEditor, Screen::NameEditor});
+                                Screen::Statistics, Screen::SettingsHub, Screen::CategoryEditor,
+                                Screen::NameEditor});
             host.showScreen(Screen::Overview);
             return;
         case FunctionKeyAction::OpenExtensionTest:
             timer_.stop();
             host.unloadScreens({Screen::Keyboard, Screen::Overview, Screen::CallRecords,
-                                Screen::SettingsHub, Screen::CategoryEditor, Screen::NameEditor});
+                                Screen::Statistics, Screen::SettingsHub, Screen::CategoryEditor,
+                                Screen::NameEditor});
             host.showScreen(Screen::ExtensionTest);
             return;
     }
@@ -664,6 +679,9 @@ void KeyboardScreen::showKeyCaption(int key, const QString& caption) {
     // The carriage return becomes a line feed, which is what makes a button draw two lines.
     QString visible = caption;
     shell::setCaption(button, visible.replace(QLatin1Char('\r'), QLatin1Char('\n')));
+    // A key without name or number (before the switch is read) is still a key to a screen reader.
+    if (visible.trimmed().isEmpty())
+        button->setAccessibleName(QStringLiteral("端口键%1（未读取数据）").arg(key + 1));
 }
 
 void KeyboardScreen::showPageCaption(const QString& caption) {

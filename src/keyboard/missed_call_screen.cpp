@@ -38,7 +38,7 @@ MissedCallScreen::MissedCallScreen(shell::ConsoleContext& context,
     const shell::Scale scale = context.scale();
     shell::setUpScreen(this, shell::Screen::MissedCalls, QString(), scale, shell::FontSpec{},
                        kListBack, {0, 0, 4470, 8655});
-    setAccessibleName(QStringLiteral("未接记录"));
+    setAccessibleName(kListName);
     // Keys reach the list only when asked for (F8 or a click); a new missed call shows the list
     // without taking the focus from the quick entry.
     setFocusPolicy(Qt::ClickFocus);
@@ -143,6 +143,14 @@ void MissedCallScreen::refresh() {
     if (first_ + kRows < count) more << kNewerText.arg(count - first_ - kRows);
     shell::setCaption(more_, more.join(QLatin1Char(' ')));
     if (book_) shownRevision_ = book_->revision();
+    // The list is one control to the screen reader: its name says the entry Enter will call back.
+    QString spoken = kListName;
+    if (selected_ >= 0 && selected_ < count) {
+        const missed_calls::MissedCall& call = calls[selected_];
+        spoken += QStringLiteral("：") + (call.alarm ? kAlarmMark + call.text : call.text);
+        if (call.handled()) spoken += QStringLiteral("（已回拨）");
+    }
+    if (accessibleName() != spoken) setAccessibleName(spoken);
 }
 
 void MissedCallScreen::select(int entry) {

@@ -23,6 +23,8 @@ class MissedCallScreen final : public QWidget {
     static inline const QString kHandledElsewhereSuffix = QStringLiteral("  已由%1回呼%2");
     static inline const QString kOlderText = QStringLiteral("↑更早%1条");
     static inline const QString kNewerText = QStringLiteral("↓更新%1条");
+    // What a screen reader calls the list; with an entry selected, followed by "：" and the entry.
+    static inline const QString kListName = QStringLiteral("未接记录");
     static inline const QString kLinkDownText = QStringLiteral("通信中断，未回呼");
     static inline const QColor kHandledColour = QColor(0x80, 0x80, 0x80);
     // A selected entry that was called back: white on dark grey, readable and unlike a new one.

@@ -1,5 +1,6 @@
 #include "overview_screen.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -7,6 +8,7 @@
 #include "access_check.h"
 #include "backup/archive_module.h"
 #include "screen_parts.h"
+#include "shell/screen_keys.h"
 #include "startup/version.h"
 
 namespace management {
@@ -238,6 +240,23 @@ void OverviewScreen::buildPinPad() {
     connect(back, &QPushButton::clicked, this, [this] { removeLastCharacter(); });
     connect(enter, &QPushButton::clicked, this, [this] { checkEntry(); });
     connect(exit, &QPushButton::clicked, this, [this] { leave(); });
+    entry_->setAccessibleName(QStringLiteral("系统管理密码"));
+    // Typed digits and Enter do what the pad's keys and 确定 do.
+    shell::pressOnEnter(entry_, enter);
+    shell::leaveOnEscape(this, exit);
+}
+
+void OverviewScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Opening the screen is the person's own act: the password is what they came to type. Queued,
+    // so that the child window's activation, which puts the focus on its first control, is over.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (entry_->isVisible() && QApplication::mouseButtons() == Qt::NoButton)
+                entry_->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
 }
 
 void OverviewScreen::choosePort(int portNo) {
@@ -304,9 +323,13 @@ void OverviewScreen::checkEntry() {
         case AccessOutcome::IdentPanel:
             entry_->clear();
             entry_->hide();
-            if (QWidget* hub = screens.showScreen(shell::Screen::SettingsHub))
+            if (QWidget* hub = screens.showScreen(shell::Screen::SettingsHub)) {
                 if (auto* panel = hub->findChild<QWidget*>(QStringLiteral("Picture4")))
                     panel->show();
+                // The text to send is what the code was typed for.
+                if (auto* box = hub->findChild<QLineEdit*>(QStringLiteral("Text16")))
+                    if (QApplication::mouseButtons() == Qt::NoButton) box->setFocus();
+            }
             return;
         case AccessOutcome::ZoneEditor:
             screens.unloadScreens({shell::Screen::Overview});

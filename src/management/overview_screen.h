@@ -25,6 +25,9 @@ class OverviewScreen final : public QWidget {
     // Unset choosers ask with the system's file dialogs.
     void setBackupChoosers(BackupFileChoosers choosers) { backupChoosers_ = std::move(choosers); }
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
     void buildColumns();
     void buildPinPad();

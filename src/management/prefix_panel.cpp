@@ -1,11 +1,13 @@
 #include "prefix_panel.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "link/frames.h"
 #include "screen_parts.h"
+#include "shell/screen_keys.h"
 
 namespace management {
 
@@ -21,6 +23,15 @@ constexpr int kBoxHeight = 315;
 constexpr int kDirectionRowTop = 900;
 constexpr int kDigitRowTop = 1800;
 constexpr int kHRowTop = 2760;
+
+// What a screen reader says for box k, after the headings above the boxes.
+QString boxName(int k) {
+    static const std::array<const char*, 8> kDigitRow = {
+        "万位号", "千位号", "百位号", "组呼号", "中继查号", "键盘数", "警呼号", "分区拨号"};
+    if (k < 8) return QString::fromUtf8(kDigitRow[k]);
+    if (k < 16) return QStringLiteral("%1局向出局号").arg(k - 7);
+    return QStringLiteral("H%1").arg(k - 15);
+}
 
 // Row top and column of box k (frame order): digits row, direction row, H row.
 std::pair<int, int> boxPlace(int k) {
@@ -62,12 +73,27 @@ PrefixPanel::PrefixPanel(shell::ConsoleContext& context, QWidget* parent)
                                       {kBoxLefts[column], top, kBoxWidth, kBoxHeight}, scale,
                                       kPanelFont, Qt::AlignCenter);
         limitTyping(boxes_[k], kPrefixBoxes[k].maxLength);
+        boxes_[k]->setAccessibleName(boxName(k));
     }
     auto* confirmButton = shell::addButton(this, QStringLiteral("Command8"), QStringLiteral("确定"),
                                            {4800, 3360, 800, 315}, scale, kPanelFont);
     status_ = shell::addLabel(this, QStringLiteral("Label8"), QString(), {5760, 3400, 1215, 315},
                               scale, kPanelFont, heading);
     connect(confirmButton, &QPushButton::clicked, this, [this] { confirm(); });
+    for (QLineEdit* box : boxes_) shell::pressOnEnter(box, confirmButton);
+    // Tab goes through the boxes as they stand on the panel, row by row from the top.
+    QWidget* previous = nullptr;
+    for (int row : {8, 0, 16}) {
+        for (int k = row; k < row + 8; ++k) {
+            if (previous) setTabOrder(previous, boxes_[k]);
+            previous = boxes_[k];
+        }
+    }
+    setTabOrder(previous, confirmButton);
+}
+
+void PrefixPanel::focusFirstBox() {
+    if (QApplication::mouseButtons() == Qt::NoButton) boxes_[8]->setFocus(Qt::OtherFocusReason);
 }
 
 void PrefixPanel::fill() {

@@ -21,6 +21,8 @@ class PrefixPanel final : public QWidget {
     // Marks every box that does not accept its text; sends the prefix frame only when none is
     // wrong.
     void confirm();
+    // Puts the focus in the first box, when the panel was opened from the keyboard.
+    void focusFirstBox();
 
   private:
     shell::ConsoleContext& context_;

@@ -1,5 +1,6 @@
 #include "settings_hub.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -7,6 +8,7 @@
 #include "link/frames.h"
 #include "prefix_panel.h"
 #include "screen_parts.h"
+#include "shell/screen_keys.h"
 #include "store/gbk.h"
 
 namespace management {
@@ -107,6 +109,7 @@ void SettingsHub::buildButtonRow() {
             this, QString::fromLatin1(b.name), QString::fromUtf8(b.text),
             {b.left, kRowTop, kRowButtonWidth, kRowButtonHeight}, scale, kRowFont, kRowButtonBack);
         connect(button, &QPushButton::clicked, this, b.action);
+        if (button->objectName() == QStringLiteral("Command11")) shell::leaveOnEscape(this, button);
     }
     // Maintenance screens, in the free band under the panels, in the look of the row above.
     const std::array<RowButton, 2> maintenance = {{
@@ -131,10 +134,12 @@ void SettingsHub::buildPasswordPanel() {
     passwordBox_ = shell::addTextBox(passwordPanel_, QStringLiteral("Text1"),
                                      {1680, 300, 1440, 342}, scale, kScreenFont);
     maskDigitsOnly(passwordBox_);
+    passwordBox_->setAccessibleName(QStringLiteral("新密码"));
     auto* confirm =
         shell::addButton(passwordPanel_, QStringLiteral("Command1"), QStringLiteral("确定"),
                          {3240, 300, 1200, 342}, scale, kScreenFont, kRowButtonBack);
     connect(confirm, &QPushButton::clicked, this, [this] { sendPassword(); });
+    shell::pressOnEnter(passwordBox_, confirm);
 }
 
 void SettingsHub::buildClockPanel() {
@@ -160,6 +165,8 @@ void SettingsHub::buildIdentPanel() {
     identStatus_ = shell::addLabel(identPanel_, QStringLiteral("Label11"), QString(),
                                    {360, 615, 5535, 225}, scale, {shell::kSongTi, 9});
     connect(confirm, &QPushButton::clicked, this, [this] { sendIdentText(); });
+    identBox_->setAccessibleName(QStringLiteral("识别文本"));
+    shell::pressOnEnter(identBox_, confirm);
 }
 
 void SettingsHub::openEditor(Screen screen) {
@@ -172,6 +179,7 @@ void SettingsHub::openPrefixes() {
     prefixPanel_->show();
     hidePasswordPanel();
     prefixPanel_->fill();
+    prefixPanel_->focusFirstBox();
 }
 
 void SettingsHub::openPassword() {
@@ -179,7 +187,7 @@ void SettingsHub::openPassword() {
     passwordPanel_->show();
     clockPanel_->hide();
     passwordBox_->clear();
-    passwordBox_->setFocus();
+    if (QApplication::mouseButtons() == Qt::NoButton) passwordBox_->setFocus();
 }
 
 void SettingsHub::hidePasswordPanel() {
@@ -225,7 +233,7 @@ void SettingsHub::sendIdentText() {
 void SettingsHub::leave() {
     context_.screens.unloadScreens({Screen::Overview, Screen::ExtensionTest, Screen::CallRecords,
                                     Screen::SettingsHub, Screen::CategoryEditor, Screen::NameEditor,
-                                    Screen::Journal, Screen::LineMonitor});
+                                    Screen::Journal, Screen::LineMonitor, Screen::Statistics});
     context_.screens.showScreen(Screen::Keyboard);
 }
 

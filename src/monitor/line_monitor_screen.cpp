@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "shell/design.h"
+#include "shell/screen_keys.h"
 
 namespace monitor {
 
@@ -75,6 +76,7 @@ LineMonitorScreen::LineMonitorScreen(shell::ConsoleContext& context, LineRecorde
         context_.screens.unloadScreens({shell::Screen::LineMonitor});
         context_.screens.showScreen(shell::Screen::SettingsHub);
     });
+    shell::leaveOnEscape(this, back);
 
     recorder_.setCapturing(true);
     timer_->setInterval(kRefreshMs);

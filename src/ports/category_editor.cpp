@@ -6,6 +6,7 @@
 
 #include "link/frames.h"
 #include "port_grid.h"
+#include "shell/screen_keys.h"
 
 namespace ports {
 
@@ -73,17 +74,18 @@ void CategoryEditor::buildBar() {
     lubie_ =
         shell::addLabel(bar, QStringLiteral("lubie"), QStringLiteral("Label"), {600, 60, 690, 360},
                         scale, kScreenFont, {{}, Qt::white, false, Qt::AlignCenter});
-    auto combo = [&](const char* name, int left, int width, const QStringList& entries) {
+    auto combo = [&](const char* name, int left, int width, const QStringList& entries,
+                     const QString& spoken) {
         QComboBox* c = shell::addCombo(bar, QString::fromLatin1(name), {left, 50, width, 380},
                                        scale, kScreenFont);
-        makeChoiceList(c, entries);
+        makeChoiceList(c, entries, spoken);
         return c;
     };
-    classList_ = combo("Combo1", 1320, 1260, kClassEntries);
-    directionList_ = combo("Combo2", 1320, 1260, kDirectionEntries);
-    groupList_ = combo("Combo5", 2640, 1215, kGroupEntries);
-    diallingList_ = combo("Combo3", 2640, 1215, kDiallingEntries);
-    transferList_ = combo("Combo4", 3915, 1215, kTransferEntries);
+    classList_ = combo("Combo1", 1320, 1260, kClassEntries, QStringLiteral("用户级别"));
+    directionList_ = combo("Combo2", 1320, 1260, kDirectionEntries, QStringLiteral("局向"));
+    groupList_ = combo("Combo5", 2640, 1215, kGroupEntries, QStringLiteral("分组"));
+    diallingList_ = combo("Combo3", 2640, 1215, kDiallingEntries, QStringLiteral("出局方式"));
+    transferList_ = combo("Combo4", 3915, 1215, kTransferEntries, QStringLiteral("来话方式"));
     const QString confirm = QStringLiteral("确定");
     extensionConfirm_ = shell::addButton(bar, QStringLiteral("Command2"), confirm,
                                          {4080, 50, 1000, 380}, scale, kScreenFont);
@@ -98,6 +100,7 @@ void CategoryEditor::buildBar() {
     connect(trunkConfirm_, &QPushButton::clicked, this, &CategoryEditor::confirmTrunk);
     connect(paging_, &QPushButton::clicked, this, &CategoryEditor::turnPage);
     connect(back, &QPushButton::clicked, this, &CategoryEditor::goBack);
+    shell::leaveOnEscape(this, back);
 }
 
 void CategoryEditor::fillPage(Fill fill) {

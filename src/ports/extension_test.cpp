@@ -7,6 +7,7 @@
 
 #include "link/frames.h"
 #include "port_grid.h"
+#include "shell/screen_keys.h"
 
 namespace ports {
 
@@ -83,6 +84,7 @@ void ExtensionTest::buildBar() {
     connect(start_, &QPushButton::clicked, this, &ExtensionTest::startTest);
     connect(paging_, &QPushButton::clicked, this, &ExtensionTest::turnPage);
     connect(exit, &QPushButton::clicked, this, &ExtensionTest::leave);
+    shell::leaveOnEscape(this, exit);
 }
 
 void ExtensionTest::showNumbers() {
@@ -130,8 +132,9 @@ void ExtensionTest::leave() {
     sendTest(kEndArgs[0], kEndArgs[1], kEndArgs[2]);
     shell::ScreenHost& screens = context_.screens;
     screens.unloadScreens({shell::Screen::Overview, shell::Screen::ExtensionTest,
-                           shell::Screen::CallRecords, shell::Screen::SettingsHub,
-                           shell::Screen::CategoryEditor, shell::Screen::NameEditor});
+                           shell::Screen::CallRecords, shell::Screen::Statistics,
+                           shell::Screen::SettingsHub, shell::Screen::CategoryEditor,
+                           shell::Screen::NameEditor});
     screens.showScreen(shell::Screen::Keyboard);
 }
 

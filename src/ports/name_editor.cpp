@@ -15,6 +15,7 @@
 #include "name_rules.h"
 #include "name_transfer.h"
 #include "port_grid.h"
+#include "shell/screen_keys.h"
 #include "store/csv_writer.h"
 #include "store/gbk.h"
 
@@ -96,6 +97,7 @@ void NameEditor::buildBar() {
     connect(confirmButton, &QPushButton::clicked, this, &NameEditor::confirm);
     connect(paging_, &QPushButton::clicked, this, &NameEditor::turnPage);
     connect(back, &QPushButton::clicked, this, &NameEditor::goBack);
+    shell::leaveOnEscape(this, back);
 }
 
 void NameEditor::fillPage() {
@@ -214,7 +216,11 @@ void NameEditor::importNames() {
     // The file is read and checked on a worker: a hostile file of a million short lines must not
     // hold the screen. The worker gets a copy of the current names, never the name file itself.
     QVector<QString> current(kNamedPorts);
-    for (int port = 0; port < kNamedPorts; ++port) current[port] = context_.names.name(port);
+    QStringList numbers;
+    for (int port = 0; port < kNamedPorts; ++port) {
+        current[port] = context_.names.name(port);
+        numbers << context_.state.portNumberText[port];
+    }
     shell::setCaption(message_, QStringLiteral("正在读取名称表格…"));
     auto* watcher = new QFutureWatcher<std::optional<ImportPreview>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
@@ -230,14 +236,17 @@ void NameEditor::importNames() {
         connect(import_, &NameImportDialog::namesStored, this, &NameEditor::reloadNames);
         import_->open();
     });
-    watcher->setFuture(QtConcurrent::run([path, current]() -> std::optional<ImportPreview> {
-        // A names file of 448 rows is a few kilobytes; anything far larger is not one.
-        constexpr qint64 kLargestNamesFile = 1 << 20;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestNamesFile) return std::nullopt;
-        return previewNameImport(file.read(kLargestNamesFile),
-                                 [&current](int port) { return current.value(port); });
-    }));
+    watcher->setFuture(
+        QtConcurrent::run([path, current, numbers]() -> std::optional<ImportPreview> {
+            // A names file of 448 rows is a few kilobytes; anything far larger is not one.
+            constexpr qint64 kLargestNamesFile = 1 << 20;
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestNamesFile)
+                return std::nullopt;
+            return previewNameImport(
+                file.read(kLargestNamesFile), [&current](int port) { return current.value(port); },
+                numbers);
+        }));
 }
 
 void NameEditor::reloadNames() {

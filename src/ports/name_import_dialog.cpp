@@ -45,6 +45,14 @@ NameImportDialog::NameImportDialog(const ImportPreview& preview, shell::ConsoleC
     setAttribute(Qt::WA_DeleteOnClose);
     setFont(shell::scaledFont(kDialogFont, context.scale()));
     auto* layout = new QVBoxLayout(this);
+    // What the dialog does, inside it: no window manager may draw the title.
+    auto* heading = new QLabel(windowTitle(), this);
+    heading->setObjectName(QStringLiteral("importHeading"));
+    heading->setAccessibleName(heading->text());
+    heading->setAlignment(Qt::AlignCenter);
+    heading->setStyleSheet(
+        QStringLiteral("QLabel{background-color:#006000; color:#FFFFFF; font-weight:bold;}"));
+    layout->addWidget(heading);
     summary_ = new QLabel(fileStatusText(preview), this);
     summary_->setObjectName(QStringLiteral("importSummary"));
     summary_->setAccessibleName(summary_->text());

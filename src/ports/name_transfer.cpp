@@ -1,5 +1,6 @@
 #include "name_transfer.h"
 
+#include <QHash>
 #include <QSet>
 #include <QStringDecoder>
 #include <algorithm>
@@ -119,14 +120,17 @@ bool forEachCsvRow(QByteArrayView text,
     return true;
 }
 
-// Where the port and the name are in each row.
+// Where the port (or the directory number standing for it) and the name are in each row.
 struct Columns {
     qsizetype port = 0;
     qsizetype name = 2;
+    // The key column holds directory numbers as the keys show them (8012, T-03), not ports.
+    bool byNumber = false;
     qsizetype needed() const { return std::max(port, name) + 1; }
 };
 
-// Columns named by a heading row; nullopt when it names neither.
+// Columns named by a heading row; nullopt when it names no key or no name. 端口 is the key when
+// the heading has it; else 号码 is. Columns of other headings are not read.
 std::optional<Columns> columnsOfHeading(const QStringList& heading) {
     const auto at = [&](const QString& word) {
         for (qsizetype i = 0; i < heading.size(); ++i)
@@ -134,9 +138,17 @@ std::optional<Columns> columnsOfHeading(const QStringList& heading) {
         return qsizetype(-1);
     };
     const qsizetype port = at(QStringLiteral("端口"));
+    const qsizetype number = at(QStringLiteral("号码"));
     const qsizetype name = at(QStringLiteral("名称"));
-    if (port < 0 || name < 0) return std::nullopt;
-    return Columns{port, name};
+    if (name < 0 || (port < 0 && number < 0)) return std::nullopt;
+    if (port >= 0) return Columns{port, name, false};
+    return Columns{number, name, true};
+}
+
+// Whether every field is blank: a row of bare commas, as a spreadsheet leaves under its data.
+bool blankRow(const QList<QByteArray>& fields) {
+    return std::all_of(fields.cbegin(), fields.cend(),
+                       [](const QByteArray& f) { return f.trimmed().isEmpty(); });
 }
 
 }  // namespace
@@ -171,6 +183,8 @@ QString nameProblemText(NameProblem problem) {
             return QStringLiteral("含有不能发送的字符");
         case NameProblem::UnknownPort:
             return QStringLiteral("没有这个端口");
+        case NameProblem::UnknownNumber:
+            return QStringLiteral("没有这个号码");
         case NameProblem::DuplicateRow:
             return QStringLiteral("端口重复，此行不用");
         case NameProblem::BadRow:
@@ -196,7 +210,14 @@ int ImportPreview::refusedCount() const {
 }
 
 ImportPreview previewNameImport(const QByteArray& fileBytes,
-                                const std::function<QString(int port)>& currentName) {
+                                const std::function<QString(int port)>& currentName,
+                                const QStringList& portNumbers) {
+    // Directory number (as the keys show it, any case) to port.
+    QHash<QString, int> portOfNumber;
+    for (int port = 0; port < std::min<int>(kNamedPorts, portNumbers.size()); ++port) {
+        const QString number = portNumbers[port].trimmed().toUpper();
+        if (!number.isEmpty() && !portOfNumber.contains(number)) portOfNumber.insert(number, port);
+    }
     ImportPreview preview;
     QByteArrayView body(fileBytes);
     if (body.startsWith(kByteOrderMark)) body = body.sliced(kByteOrderMark.size());
@@ -226,7 +247,7 @@ ImportPreview previewNameImport(const QByteArray& fileBytes,
     };
     const bool closed = forEachCsvRow(body, [&](const QList<QByteArray>& raw) {
         const int rowIndex = index++;
-        if (raw.size() == 1 && raw[0].trimmed().isEmpty()) return;  // blank line
+        if (blankRow(raw)) return;  // a blank line, or a line of bare commas
         ImportRow row;
         row.line = rowIndex + 1;
         QStringList fields;
@@ -242,8 +263,11 @@ ImportPreview previewNameImport(const QByteArray& fileBytes,
             return;
         }
         // 0 when the row has no port or it is not a number: no port is 0.
-        const int port =
-            fields.size() > columns.port ? portField(fields[columns.port]).value_or(0) : 0;
+        const QString key = fields.size() > columns.port
+                                ? store::unguardedCell(fields[columns.port].trimmed())
+                                : QString();
+        const int port = columns.byNumber ? portOfNumber.value(key.toUpper(), -1) + 1
+                                          : portField(key).value_or(0);
         const QString typed = fields.size() > columns.name
                                   ? store::unguardedCell(fields[columns.name].trimmed())
                                   : QString();
@@ -252,7 +276,7 @@ ImportPreview previewNameImport(const QByteArray& fileBytes,
         } else if (fields.size() < columns.needed()) {
             row.problem = NameProblem::BadRow;
         } else if (port < 1 || port > kNamedPorts) {
-            row.problem = NameProblem::UnknownPort;
+            row.problem = columns.byNumber ? NameProblem::UnknownNumber : NameProblem::UnknownPort;
             row.newName = typed;
         } else {
             row.port = port - 1;

@@ -45,6 +45,7 @@ enum class NameProblem {
     BadRow,            // refused: too few fields
     ControlCharacter,  // refused: line feed, escape and the like
     BadEncoding,       // refused: the row is not in the file's encoding (a UTF-8 row in a GBK file)
+    UnknownNumber,     // refused: no port shows this directory number (a file keyed by 号码)
 };
 
 // Short Chinese text of a problem for the preview; empty for None.
@@ -78,11 +79,14 @@ struct ImportPreview {
 // Reads a names file in one encoding for the whole file: UTF-8 (byte-order mark optional) when
 // every byte of it is valid UTF-8, else GBK; a row that does not read cleanly in GBK, or reads
 // as UTF-8 instead, is refused rather than shown garbled. A first row whose first field is not a
-// number is the heading: its 端口 and 名称 give the columns (端口,号码,名称 without one). The
+// number is the heading: its 端口 (else its 号码, a directory number as the keys show it, looked
+// up in portNumbers, the number of each port) and 名称 give the columns (端口,号码,名称 without
+// one); other columns are not read. Rows of blank fields are skipped like blank lines. The
 // apostrophe an export puts before a formula-like name is taken off again. Memory stays near the
 // file's size: rows are looked at one at a time.
 ImportPreview previewNameImport(const QByteArray& fileBytes,
-                                const std::function<QString(int port)>& currentName);
+                                const std::function<QString(int port)>& currentName,
+                                const QStringList& portNumbers = {});
 
 // Stores and sends the changes one port per tick, so that the 2400-baud line and the switch keep
 // up. A port counts as done only once its name is both stored and sent: a stop (cancel, lost

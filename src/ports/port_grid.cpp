@@ -117,12 +117,15 @@ int turnTitledPage(QLabel* title, const QString& screenTitle, QPushButton* pagin
     return page;
 }
 
-void makeChoiceList(QComboBox* combo, const QStringList& entries) {
+void makeChoiceList(QComboBox* combo, const QStringList& entries, const QString& name) {
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setCompleter(nullptr);
     combo->addItems(entries);
     combo->setCurrentIndex(-1);
+    // The screen reader meets the box's line edit, not the box: it carries the box's name.
+    combo->setAccessibleName(name);
+    combo->lineEdit()->setAccessibleName(name);
     QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo,
                      [combo](const QString&) { combo->setCurrentIndex(-1); });
 }

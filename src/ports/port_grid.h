@@ -102,7 +102,8 @@ int turnTitledPage(QLabel* title, const QString& screenTitle, QPushButton* pagin
 
 // Fills a drop-down list whose typed text is thrown away at once, so that only an entry chosen
 // from the list counts; nothing is chosen afterwards.
-void makeChoiceList(QComboBox* combo, const QStringList& entries);
+// name: what a screen reader calls the box.
+void makeChoiceList(QComboBox* combo, const QStringList& entries, const QString& name);
 // The chosen entry's index, or -1 when none is chosen or its text is empty.
 int chosenEntry(const QComboBox* combo);
 

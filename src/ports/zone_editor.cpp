@@ -6,6 +6,7 @@
 
 #include "link/frames.h"
 #include "port_grid.h"
+#include "shell/screen_keys.h"
 
 namespace ports {
 
@@ -68,7 +69,7 @@ void ZoneEditor::buildBar() {
                         scale, kScreenFont, {{}, Qt::white, false, Qt::AlignCenter});
     zoneList_ =
         shell::addCombo(bar, QStringLiteral("Combo1"), {1320, 35, 1500, 380}, scale, kScreenFont);
-    makeChoiceList(zoneList_, kZoneEntries);
+    makeChoiceList(zoneList_, kZoneEntries, QStringLiteral("分区"));
     auto* confirmButton = shell::addButton(bar, QStringLiteral("Command2"), QStringLiteral("确定"),
                                            {3120, 35, 1095, 380}, scale, kScreenFont);
     paging_ = shell::addButton(bar, QStringLiteral("Command4"), pagingCaption(0),
@@ -78,6 +79,7 @@ void ZoneEditor::buildBar() {
     connect(confirmButton, &QPushButton::clicked, this, &ZoneEditor::confirm);
     connect(paging_, &QPushButton::clicked, this, &ZoneEditor::turnPage);
     connect(exit, &QPushButton::clicked, this, &ZoneEditor::leave);
+    shell::leaveOnEscape(this, exit);
 }
 
 void ZoneEditor::showSelected(int cell) {

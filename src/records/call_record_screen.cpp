@@ -11,7 +11,7 @@
 #include "jobs/progress_job.h"
 #include "platform/qt_printer.h"
 #include "print_layout.h"
-#include "stats/stats_module.h"
+#include "shell/screen_keys.h"
 
 namespace records {
 
@@ -78,6 +78,7 @@ void CallRecordScreen::buildLayout() {
                              kScreenBack);
     list_ = new QPlainTextEdit(frame_);
     list_->setObjectName(QStringLiteral("Text1"));
+    list_->setAccessibleName(QStringLiteral("话单列表"));
     shell::scaleLayout(list_, kListAt, scale);
     list_->setFont(shell::scaledFont({shell::kSongTi, listFontPoints(scale.x), false, true}, {}));
     list_->setReadOnly(true);
@@ -101,6 +102,7 @@ void CallRecordScreen::buildLayout() {
             shell::addButton(frame_, QString::fromLatin1(b.name), b.text,
                              {b.left, kButtonTop, b.width, kButtonHeight}, scale, kFrameFont);
         connect(button, &QPushButton::clicked, this, b.action);
+        if (b.action == &CallRecordScreen::backToSettings) shell::leaveOnEscape(this, button);
     }
     auto* exportButton = shell::addButton(this, QStringLiteral("Command5"), kExportTitle, kExportAt,
                                           scale, kFrameFont);
@@ -152,23 +154,7 @@ void CallRecordScreen::runExport(const ExportChoice& choice) {
         });
 }
 
-void CallRecordScreen::openStatistics() {
-    if (!statistics_) {
-        QString moduleError;
-        stats::StatsModule* module = stats::statsModule(&moduleError);
-        if (!module) {
-            tools_.prompter->inform(QStringLiteral("话务统计"),
-                                    QStringLiteral("话务统计无法打开：") + moduleError);
-            return;
-        }
-        statistics_ = module->createScreen(context_.callRecords.path(), context_.clock.now().date(),
-                                           context_.scale(), tools_.saveFile, this, tools_.room);
-        statistics_->setAttribute(Qt::WA_DeleteOnClose);
-    }
-    statistics_->show();
-    statistics_->raise();
-    statistics_->activateWindow();
-}
+void CallRecordScreen::openStatistics() { context_.screens.showScreen(shell::Screen::Statistics); }
 
 ConditionDialog* CallRecordScreen::showDialog(QPointer<ConditionDialog>& slot,
                                               const ConditionDialogForm& form) {
@@ -206,10 +192,9 @@ void CallRecordScreen::backToSettings() {
     for (const auto& dialog : {query_, print_, deletion_})
         if (dialog) dialog->close();
     if (export_) export_->close();
-    if (statistics_) statistics_->close();
     shell::ScreenHost& screens = context_.screens;
-    screens.unloadScreens(
-        {shell::Screen::CallRecords, shell::Screen::CategoryEditor, shell::Screen::NameEditor});
+    screens.unloadScreens({shell::Screen::Statistics, shell::Screen::CallRecords,
+                           shell::Screen::CategoryEditor, shell::Screen::NameEditor});
     screens.showScreen(shell::Screen::SettingsHub);
 }
 

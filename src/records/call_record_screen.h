@@ -34,7 +34,9 @@ struct CallRecordTools {
     std::shared_ptr<RecordPrompter> prompter;
     std::shared_ptr<DeletionFileOps> fileOps;
     SaveFileChooser saveFile;
-    // The room's shared store, for the statistics of every console; null outside a room.
+    // The room's shared store; null outside a room. The statistics screen, now a screen of its
+    // own, gets it where it is registered (stats::registerStatsScreen); the screen keeps it for
+    // what else may show the room's records.
     central::RoomQueries* room = nullptr;
 };
 
@@ -73,7 +75,6 @@ class CallRecordScreen final : public QWidget {
     QPointer<ConditionDialog> print_;
     QPointer<ConditionDialog> deletion_;
     QPointer<ExportDialog> export_;
-    QPointer<QWidget> statistics_;
     // What "导出" takes as the current query: the conditions of the last query shown.
     QueryConditions lastQuery_;
     // Lists longer than this go in piece by piece; a new list stops the pieces of the last one.

@@ -10,11 +10,16 @@ namespace {
 const shell::FontSpec kDialogFont{shell::kSongTi, 12.0, false, false};
 constexpr int kBoxLeft = 1170;
 constexpr int kLabelLeft = 2760;
-constexpr int kRowTop = 240;
+// The heading band, then the rows of boxes below it as they always stood.
+constexpr int kHeadingHeight = 390;
+constexpr int kRowTop = 240 + kHeadingHeight;
 constexpr int kRowStep = 540;
 constexpr shell::Twips kBoxSize{0, 0, 1455, 375};
 constexpr shell::Twips kButtonSize{1290, 0, 1215, 450};
 constexpr int kDialogWidth = 4200;
+// Across the top of the dialog, above the first row of boxes.
+constexpr shell::Twips kHeadingAt{0, 0, 4200, kHeadingHeight};
+const shell::FontSpec kHeadingFont{shell::kSongTi, 10.5, true, false};
 
 QLineEdit* addBoxRow(QWidget* dialog, int row, const QString& box, const QString& label,
                      const QString& text, int maxLength, const shell::Scale& scale) {
@@ -32,22 +37,36 @@ QLineEdit* addBoxRow(QWidget* dialog, int row, const QString& box, const QString
 
 const ConditionDialogForm& queryDialogSpec() {
     static const ConditionDialogForm form{
-        QStringLiteral("duihua1"), QStringLiteral("选择查询条件"),
-        QStringLiteral("某查询条件空缺时将忽略该条件，三项都空缺时查看全部话单。"), true};
+        QStringLiteral("duihua1"),
+        QStringLiteral("选择查询条件"),
+        QStringLiteral("某查询条件空缺时将忽略该条件，三项都空缺时查看全部话单。"),
+        true,
+        QStringLiteral("查看话单：选择查询条件"),
+        QStringLiteral("确定"),
+        QColor(0x00, 0x60, 0x00)};
     return form;
 }
 
 const ConditionDialogForm& printDialogSpec() {
     static const ConditionDialogForm form{
-        QStringLiteral("duihua2"), QStringLiteral("选择打印条件"),
-        QStringLiteral("某打印条件空缺时将忽略该条件，三项都空缺时打印全部话单。"), true};
+        QStringLiteral("duihua2"),
+        QStringLiteral("选择打印条件"),
+        QStringLiteral("某打印条件空缺时将忽略该条件，三项都空缺时打印全部话单。"),
+        true,
+        QStringLiteral("打印话单：选择打印条件"),
+        QStringLiteral("确定打印"),
+        QColor(0x00, 0x40, 0xA0)};
     return form;
 }
 
 const ConditionDialogForm& deletionDialogSpec() {
     static const ConditionDialogForm form{QStringLiteral("duihua3"),
                                           QStringLiteral("选择删除时间段"),
-                                          QStringLiteral("必须指定年月。"), false};
+                                          QStringLiteral("必须指定年月。"),
+                                          false,
+                                          QStringLiteral("删除话单：选择删除时间段"),
+                                          QStringLiteral("确定删除"),
+                                          QColor(0xC0, 0x00, 0x00)};
     return form;
 }
 
@@ -59,6 +78,9 @@ ConditionDialog::ConditionDialog(const ConditionDialogForm& form, const shell::S
     setWindowTitle(form.caption);
     setAttribute(Qt::WA_DeleteOnClose);
     setFont(shell::scaledFont(kDialogFont, scale));
+    setAccessibleName(form.heading);
+    shell::addLabel(this, QStringLiteral("LabelHeading"), form.heading, kHeadingAt, scale,
+                    kHeadingFont, {form.headingBack, QColor(Qt::white), false, Qt::AlignCenter});
     year_ = addBoxRow(this, 0, QStringLiteral("Text1"), QStringLiteral("Label1"),
                       QStringLiteral("年"), 4, scale);
     month_ = addBoxRow(this, 1, QStringLiteral("Text2"), QStringLiteral("Label2"),
@@ -71,7 +93,7 @@ ConditionDialog::ConditionDialog(const ConditionDialogForm& form, const shell::S
     }
     const int buttonTop = kRowTop + rows * kRowStep + 120;
     auto* confirm = shell::addButton(
-        this, QStringLiteral("Command1"), QStringLiteral("确定"),
+        this, QStringLiteral("Command1"), form.confirmText,
         {kButtonSize.left, buttonTop, kButtonSize.width, kButtonSize.height}, scale, kDialogFont);
     confirm->setToolTip(form.toolTip);
     confirm->setDefault(true);

@@ -2,6 +2,7 @@
 // (duihua3).
 #pragma once
 
+#include <QColor>
 #include <QDialog>
 #include <QString>
 
@@ -18,6 +19,12 @@ struct ConditionDialogForm {
     QString caption;  // window title
     QString toolTip;  // of the confirm button
     bool callingBox = true;
+    // Shown inside the dialog, since no window manager may draw the window title: what the
+    // dialog does.
+    QString heading;
+    // The confirm button's caption: a dialog that prints or deletes says so on its button.
+    QString confirmText;
+    QColor headingBack;
 };
 
 const ConditionDialogForm& queryDialogSpec();

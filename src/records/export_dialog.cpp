@@ -9,6 +9,8 @@ namespace records {
 namespace {
 
 const shell::FontSpec kDialogFont{shell::kSongTi, 12.0, false, false};
+// Height of the heading band across the top; the rows stand below it.
+constexpr int kTop = 390;
 
 QDateEdit* addDateBox(QWidget* parent, const QString& name, const QString& accessible,
                       const shell::Twips& at, const shell::Scale& scale, QDate date) {
@@ -30,31 +32,35 @@ ExportDialog::ExportDialog(QDate today, const shell::Scale& scale, QWidget* pare
     setAccessibleName(windowTitle());
     setAttribute(Qt::WA_DeleteOnClose);
     setFont(shell::scaledFont(kDialogFont, scale));
-    shell::addLabel(this, QStringLiteral("Label1"), QStringLiteral("范围"), {240, 240, 900, 375},
-                    scale, kDialogFont);
-    scope_ = shell::addCombo(this, QStringLiteral("exportScope"), {1170, 240, 2700, 375}, scale,
-                             kDialogFont);
+    // Inside the dialog, across its top: no window manager may draw the title.
+    shell::addLabel(this, QStringLiteral("LabelHeading"), windowTitle(), {0, 0, 4200, kTop}, scale,
+                    {shell::kSongTi, 10.5, true, false},
+                    {QColor(0x00, 0x60, 0x00), QColor(Qt::white), false, Qt::AlignCenter});
+    shell::addLabel(this, QStringLiteral("Label1"), QStringLiteral("范围"),
+                    {240, kTop + 240, 900, 375}, scale, kDialogFont);
+    scope_ = shell::addCombo(this, QStringLiteral("exportScope"), {1170, kTop + 240, 2700, 375},
+                             scale, kDialogFont);
     scope_->addItems({QStringLiteral("当前查询的话单"), QStringLiteral("按日期范围")});
     scope_->setAccessibleName(QStringLiteral("范围"));
-    shell::addLabel(this, QStringLiteral("Label2"), QStringLiteral("从"), {240, 780, 900, 375},
-                    scale, kDialogFont);
+    shell::addLabel(this, QStringLiteral("Label2"), QStringLiteral("从"),
+                    {240, kTop + 780, 900, 375}, scale, kDialogFont);
     from_ = addDateBox(this, QStringLiteral("exportFrom"), QStringLiteral("起始日期"),
-                       {1170, 780, 2700, 375}, scale, QDate(today.year(), today.month(), 1));
-    shell::addLabel(this, QStringLiteral("Label3"), QStringLiteral("到"), {240, 1320, 900, 375},
-                    scale, kDialogFont);
+                       {1170, kTop + 780, 2700, 375}, scale, QDate(today.year(), today.month(), 1));
+    shell::addLabel(this, QStringLiteral("Label3"), QStringLiteral("到"),
+                    {240, kTop + 1320, 900, 375}, scale, kDialogFont);
     to_ = addDateBox(this, QStringLiteral("exportTo"), QStringLiteral("终止日期"),
-                     {1170, 1320, 2700, 375}, scale, today);
-    shell::addLabel(this, QStringLiteral("Label4"), QStringLiteral("编码"), {240, 1860, 900, 375},
-                    scale, kDialogFont);
-    encoding_ = shell::addCombo(this, QStringLiteral("exportEncoding"), {1170, 1860, 2700, 375},
-                                scale, kDialogFont);
+                     {1170, kTop + 1320, 2700, 375}, scale, today);
+    shell::addLabel(this, QStringLiteral("Label4"), QStringLiteral("编码"),
+                    {240, kTop + 1860, 900, 375}, scale, kDialogFont);
+    encoding_ = shell::addCombo(this, QStringLiteral("exportEncoding"),
+                                {1170, kTop + 1860, 2700, 375}, scale, kDialogFont);
     encoding_->addItems({QStringLiteral("UTF-8（带BOM）"), QStringLiteral("GBK")});
     encoding_->setAccessibleName(QStringLiteral("编码"));
     auto* confirm = shell::addButton(this, QStringLiteral("Command1"), QStringLiteral("导出"),
-                                     {1170, 2460, 1215, 450}, scale, kDialogFont);
+                                     {1170, kTop + 2460, 1215, 450}, scale, kDialogFont);
     confirm->setDefault(true);
     auto* cancel = shell::addButton(this, QStringLiteral("Command2"), QStringLiteral("取消"),
-                                    {2655, 2460, 1215, 450}, scale, kDialogFont);
+                                    {2655, kTop + 2460, 1215, 450}, scale, kDialogFont);
     auto rangeChosen = [this] {
         const bool range = scope_->currentIndex() == 1;
         from_->setEnabled(range);
@@ -64,7 +70,7 @@ ExportDialog::ExportDialog(QDate today, const shell::Scale& scale, QWidget* pare
     rangeChosen();
     connect(confirm, &QPushButton::clicked, this, &ExportDialog::confirmed);
     connect(cancel, &QPushButton::clicked, this, &QDialog::close);
-    setFixedSize(shell::scaledRect({0, 0, 4200, 3300}, scale).size());
+    setFixedSize(shell::scaledRect({0, 0, 4200, kTop + 3300}, scale).size());
 }
 
 ExportChoice ExportDialog::choice() const {

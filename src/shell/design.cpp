@@ -185,7 +185,8 @@ QComboBox* addCombo(QWidget* parent, const QString& name, const Twips& at, const
                     const FontSpec& font) {
     auto* combo = new QComboBox(parent);
     place(combo, name, at, scale, font);
-    combo->setEditable(true);
+    // A fixed list: typed text would show one choice while another is used.
+    combo->setEditable(false);
     return combo;
 }
 

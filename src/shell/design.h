@@ -104,6 +104,7 @@ QGroupBox* addFrame(QWidget* parent, const QString& name, const QString& caption
                     const Scale& scale, const FontSpec& font, const QColor& screenBack);
 QLineEdit* addTextBox(QWidget* parent, const QString& name, const Twips& at, const Scale& scale,
                       const FontSpec& font, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
+// A drop-down list of fixed entries (not editable).
 QComboBox* addCombo(QWidget* parent, const QString& name, const Twips& at, const Scale& scale,
                     const FontSpec& font);
 // A plain panel (picture box) with a back colour.

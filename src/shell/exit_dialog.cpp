@@ -57,7 +57,7 @@ ExitDialog::ExitDialog(const switchlink::SwitchState& state, std::function<void(
     mask->setParent(entry_);
     entry_->setStyle(mask);
     entry_->setEchoMode(QLineEdit::Password);
-    entry_->setAccessibleName(QStringLiteral("Text1"));
+    entry_->setAccessibleName(QStringLiteral("退出密码"));
     confirm_ = addButton(this, QStringLiteral("Command1"), QStringLiteral("确  定"), kConfirmAt,
                          unscaled, kDialogFont, QColor(0xC0, 0xC0, 0xC0));
     connect(confirm_, &QPushButton::clicked, this, &ExitDialog::confirm);

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QStyleHints>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -19,6 +20,7 @@
 #include <QTimer>
 
 #include "exit_dialog.h"
+#include "screen_keys.h"
 #include "status_strip.h"
 #include "store/data_file_check.h"
 
@@ -44,6 +46,7 @@ MDIForm1::MDIForm1(const MainWindowParts& parts, QWidget* parent)
                    [](int ms) { QGuiApplication::styleHints()->setCursorFlashTime(ms); }) {
     setObjectName(QStringLiteral("MDIForm1"));
     setWindowTitle(kCaption);
+    nameDropDownLists();
     setCentralWidget(client_);
     client_->installEventFilter(this);
     area_->setObjectName(QStringLiteral("MDIClient"));
@@ -119,6 +122,7 @@ void MDIForm1::start(const QSize& screenPx) {
     linkTimer_->start();
     supervisionTimer_->start();
     if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(this);
+    if (!focusMark_) focusMark_ = std::make_unique<FocusMark>();
 }
 
 void MDIForm1::reportDamagedFiles() {
@@ -215,6 +219,7 @@ bool MDIForm1::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress)
         cursorBlink_.input(parts_.clock.now());
     if (switchesScreens(watched, event)) return true;
+    if (pressesFocusedButton(watched, event)) return true;
     const bool dialog = watched != this && watched->isWidgetType() &&
                         static_cast<QWidget*>(watched)->windowType() == Qt::Dialog;
     if (dialog && event->type() == QEvent::Show) {
@@ -245,6 +250,20 @@ bool MDIForm1::switchesScreens(QObject* watched, QEvent* event) const {
     // The screens are changed by their own buttons and keys only: the child-window area would
     // bring the screen behind to the front on Ctrl+Tab, in the middle of the dispatcher's work.
     return watched->isWidgetType() && area_->isAncestorOf(static_cast<QWidget*>(watched));
+}
+
+bool MDIForm1::pressesFocusedButton(QObject* watched, QEvent* event) const {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || key->isAutoRepeat() ||
+        (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    // Buttons on screens do not answer Enter by themselves (only a dialog's do): Enter on the
+    // button with the focus presses it, on every screen, as Space does.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget != QApplication::focusWidget() || !pressesOnEnter(widget)) return false;
+    static_cast<QAbstractButton*>(widget)->click();
+    return true;
 }
 
 void MDIForm1::takeInputFocus() {
@@ -318,6 +337,9 @@ QMdiSubWindow* MDIForm1::load(Screen screen) {
     if (!widget) widget = placeholder(screen);
     const QSize size = widget->size();
     sub->setWidget(widget);
+    // The child window is what a screen reader meets first (by its title, which a frameless
+    // child window never draws): a screen without a title gives its name.
+    if (widget->windowTitle().isEmpty()) sub->setWindowTitle(widget->accessibleName());
     sub->setGeometry(QRect(QPoint(0, 0), size));
     // A screen that destroys itself takes its window along; one being unloaded is no longer listed.
     connect(widget, &QObject::destroyed, this, [this, screen, sub] {

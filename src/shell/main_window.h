@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QSize>
 #include <functional>
+#include <memory>
 
 #include "console_context.h"
 #include "cursor_blink_rest.h"
@@ -19,6 +20,7 @@
 #include "platform/file_lookup.h"
 #include "platform/sound_player.h"
 #include "screen_host.h"
+#include "screen_keys.h"
 #include "store/call_record_file.h"
 #include "store/install_settings.h"
 #include "store/name_file.h"
@@ -123,6 +125,8 @@ class MDIForm1 final : public QMainWindow, public ScreenHost, public ScreenRegis
     void returnInputFocus();
     // Whether this is Ctrl+Tab inside a screen, which the child-window area takes as "next screen".
     bool switchesScreens(QObject* watched, QEvent* event) const;
+    // Enter on a focused button that would not answer it: pressed here.
+    bool pressesFocusedButton(QObject* watched, QEvent* event) const;
     QMdiSubWindow* load(Screen screen);
     QWidget* placeholder(Screen screen) const;
 
@@ -144,6 +148,7 @@ class MDIForm1 final : public QMainWindow, public ScreenHost, public ScreenRegis
     bool overrunReported_ = false;
     bool focusReturnQueued_ = false;
     CursorBlinkRest cursorBlink_;
+    std::unique_ptr<FocusMark> focusMark_;
 };
 
 }  // namespace shell

@@ -26,6 +26,8 @@ QString screenName(Screen screen) {
             return QStringLiteral("journalScreen");
         case Screen::LineMonitor:
             return QStringLiteral("lineMonitorScreen");
+        case Screen::Statistics:
+            return QStringLiteral("huawutongji");
     }
     return {};
 }

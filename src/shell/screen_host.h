@@ -21,6 +21,7 @@ enum class Screen {
     CallRecords,     // fomf6
     Journal,         // journalScreen, the event journal
     LineMonitor,     // lineMonitorScreen
+    Statistics,      // huawutongji, the traffic statistics of the call records
 };
 
 // The form name of a screen ("kb1", "fomf3", ...), also its objectName.

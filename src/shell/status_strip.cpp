@@ -26,6 +26,7 @@ constexpr Twips kCircleAt{13000, 10, 220, 220};
 constexpr Twips kLinkAt{13500, 0, 1200, 500};
 // In the gap between the banner and the clock.
 constexpr Twips kWarningAt{6150, 0, 1620, 320};
+constexpr int kWarningEndGapPx = 8;
 
 const FontSpec kBoldTwelve{kSongTi, 12, true};
 const FontSpec kTwelve{kSongTi, 12, false};
@@ -73,6 +74,8 @@ StatusStrip::StatusStrip(QWidget* parent) : QWidget(parent) {
     warning_ = new ScrollingLabel(this);
     setUpLabel(warning_, kWarningName, {}, kWarningAt, one, kWarningFont,
                Look{{}, rgb(kWarningColour), false, kTopLeft});
+    // A notice that scrolls ends this far short of the clock beside it, not against its digits.
+    warning_->setContentsMargins(0, 0, kWarningEndGapPx, 0);
     scaleTo(one);
 }
 

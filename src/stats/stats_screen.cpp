@@ -21,6 +21,7 @@
 
 #include "jobs/awaited_answer.h"
 #include "jobs/progress_job.h"
+#include "shell/screen_keys.h"
 #include "store/csv_writer.h"
 
 namespace stats {
@@ -45,6 +46,8 @@ QChartView* addChartView(QWidget* parent, const QString& name, const QString& ac
     auto* view = new QChartView(new QChart, parent);
     view->setObjectName(name);
     view->setAccessibleName(accessible);
+    // The drawing area inside is what a screen reader meets: it carries the chart's name.
+    view->viewport()->setAccessibleName(accessible);
     view->setRenderHint(QPainter::Antialiasing);
     view->setFocusPolicy(Qt::NoFocus);
     return view;
@@ -125,7 +128,7 @@ void setBars(QChartView* view, const QString& title, const QStringList& labels,
 
 StatsScreen::StatsScreen(QString huadanPath, QDate today, const shell::Scale& scale,
                          SaveFileChooser chooser, QWidget* parent, central::RoomQueries* room)
-    : QWidget(parent, Qt::Window),
+    : QWidget(parent),
       huadanPath_(std::move(huadanPath)),
       chooser_(std::move(chooser)),
       room_(room) {
@@ -192,6 +195,8 @@ void StatsScreen::build(const shell::Scale& scale) {
         auto* button = shell::addButton(this, QString::fromLatin1(b.name), b.text,
                                         {b.left, 620, 1300, 440}, scale, kScreenFont);
         connect(button, &QPushButton::clicked, this, b.action);
+        if (button->objectName() == QStringLiteral("closeStats"))
+            shell::leaveOnEscape(this, button);
     }
     totals_ = shell::addLabel(this, QStringLiteral("totals"), QString(), {300, 1150, 14700, 360},
                               scale, kScreenFont, kWhiteText);

@@ -268,7 +268,13 @@ class Accessibility:
                  what=f"element {name or starts!r} to go")
 
     def focused(self):
+        """The element with the keyboard focus. A table cell keeps its focused state after its
+        table has lost the focus (Qt sends no change for it), so a focused control that is no cell
+        wins over a cell."""
         hits = [n for n in self.nodes() if n.focused]
+        controls = [n for n in hits if n.role not in ("table cell", "list item", "frame")]
+        if controls:
+            return controls[-1]
         return hits[-1] if hits else None
 
 
@@ -371,7 +377,9 @@ class Session:
         ini = os.path.join(self.data_dir, "console.ini")
         if not os.path.exists(ini):
             with open(ini, "w", encoding="utf-8") as f:
-                f.write(f"[serial]\nport1={self.sim.link}\n{self.console_ini}")
+                # "{work}" in the extra text stands for the session's temporary directory.
+                extra = self.console_ini.replace("{work}", self.work)
+                f.write(f"[serial]\nport1={self.sim.link}\n{extra}")
         env = dict(self.env, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                    QT_ACCESSIBILITY="1", CONSOLE_READY_REPORT="1")
         self._starts = getattr(self, "_starts", 0) + 1
@@ -549,12 +557,97 @@ class Session:
         self.click("读取数据")
         self.port_key("8000", timeout=30)
 
+    def ensure_read(self):
+        """F10 (读取数据) unless the keys already show the numbers of a read: a console started again
+        after a failed scenario has forgotten the switch."""
+        if not self.ui.find_all(role="push button", last_line="8000"):
+            self.key("F10")
+            self.port_key("8000", timeout=30)
+
     def port_key(self, number, timeout=10.0):
         """The port key showing that number on the page in front."""
         return self.ui.find(role="push button", last_line=number, timeout=timeout)
 
     def quick_entry(self):
         return self.ui.find("输入号码或名称，回车呼叫", "text")
+
+    def wait_focus(self, name=None, role=None, starts=None, timeout=3.0):
+        """Waits until the element with the keyboard focus has that name (or name start)."""
+        def on():
+            f = self.ui.focused()
+            if f is None or (name is not None and f.name != name) or (role is not None and f.role != role):
+                return None
+            if starts is not None and not f.name.startswith(starts):
+                return None
+            return f
+        return wait_for(on, timeout, 0.1,
+                        what=f"the focus on {name or starts!r} (it is on {self.ui.focused()})")
+
+    def tab_to(self, name, role=None, limit=40, back=False):
+        """Presses Tab (Shift+Tab with back) until the element with that name has the focus."""
+        for _ in range(limit):
+            f = self.ui.focused()
+            if f is not None and f.name == name and (role is None or f.role == role):
+                return f
+            self.key("shift+Tab" if back else "Tab", delay=0.05)
+        raise Failure(f"{limit} Tabs did not bring the focus to {name!r}; it is on {self.ui.focused()}")
+
+    def unnamed_controls(self):
+        """Showing elements that take the keyboard focus and have no accessible name (the cells of
+        tables and items of lists are named by their text and left out)."""
+        parts = {"table cell", "list item", "table column header", "table row header", "scroll bar",
+                 "menu item", "tree item"}
+        return [n for n in self.ui.nodes() if "focusable" in n.states and n.role not in parts
+                and not n.name.strip()]
+
+    def file_dialog_answer(self, path):
+        """In Qt's file dialog that has just opened: types the full path and presses Enter."""
+        wait_for(lambda: self.ui.find_all(role="dialog") or self.ui.find_all(role="file chooser"), 10,
+                 what="the file dialog")
+        time.sleep(0.6)
+        self.key("ctrl+a")
+        self.type(path)
+        self.key("Return")
+
+
+def luminance(rgb):
+    """Relative luminance of an "RRGGBB" colour."""
+    def channel(v):
+        v /= 255.0
+        return v / 12.92 if v <= 0.03928 else ((v + 0.055) / 1.055) ** 2.4
+    r, g, b = (int(rgb[i:i + 2], 16) for i in (0, 2, 4))
+    return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b)
+
+
+def contrast(a, b):
+    la, lb = luminance(a), luminance(b)
+    return (max(la, lb) + 0.05) / (min(la, lb) + 0.05)
+
+
+def focus_mark_share(s, node, away=("Tab",), band=(1, 4)):
+    """How much of the band around the control (band: pixels outside it, after the first up to the
+    last; by default the 2nd to 4th pixel out, where the mark is drawn) differs by
+    3:1 or more between the control with the focus and after the keys in away took it elsewhere."""
+    inner, outer = band
+    x0, y0 = node.x - outer, node.y - outer
+    w, h = node.width + 2 * outer, node.height + 2 * outer
+    focused = s.pixels(x0, y0, w, h)
+    s.key(*away)
+    time.sleep(0.4)
+    unfocused = s.pixels(x0, y0, w, h)
+
+    def in_band(x, y):
+        inside_outer = node.x - outer <= x < node.x + node.width + outer and \
+            node.y - outer <= y < node.y + node.height + outer
+        inside_inner = node.x - inner <= x < node.x + node.width + inner and \
+            node.y - inner <= y < node.y + node.height + inner
+        return inside_outer and not inside_inner and 0 <= x < SCREEN[0] and 0 <= y < SCREEN[1]
+
+    ring = [p for p in focused if in_band(*p) and p in unfocused]
+    if not ring:
+        return 0.0
+    seen = sum(1 for p in ring if contrast(focused[p], unfocused[p]) >= 3.0)
+    return seen / len(ring)
 
 
 class OtherConsole:

@@ -46,7 +46,7 @@ def function_keys_and_tab_answer_at_start_without_a_click(s):
 def the_exit_dialog_reads_the_same_with_and_without_a_window_manager(s):
     s.key("ctrl+q")
     title = s.ui.find("退出需输入密码", "label", timeout=5)
-    box = s.ui.find("Text1", "password text", timeout=3)
+    box = s.ui.find("退出密码", "password text", timeout=3)
     check(title.y + title.height <= box.y, f"the title {title} is not above the box {box}")
     # The words are drawn: white pixels in the band where the label lies.
     band = s.pixels(title.x, title.y, title.width, title.height)
@@ -56,14 +56,14 @@ def the_exit_dialog_reads_the_same_with_and_without_a_window_manager(s):
     # A wrong password is refused and leaves nothing in the box; Esc then closes the dialog.
     s.type("999")
     s.key("Return")
-    wait_for(lambda: s.ui.find("Text1", "password text").text == "", 3.0, what="the box to empty")
+    wait_for(lambda: s.ui.find("退出密码", "password text").text == "", 3.0, what="the box to empty")
     s.type("12")
     s.key("Escape")
     s.ui.gone("退出需输入密码", "label", timeout=3)
     # The keyboard takes the keys again at once, without a click; the box is empty next time.
     function_key_frames(s, "F2", 1)
     s.key("ctrl+q")
-    box = s.ui.find("Text1", "password text", timeout=5)
+    box = s.ui.find("退出密码", "password text", timeout=5)
     check(box.text == "", f"the exit password box still holds {box.text!r}")
     s.key("Escape")
     s.ui.gone("退出需输入密码", "label", timeout=3)

@@ -108,6 +108,26 @@ TEST_F(JournalScreenTest, ShowsTodayNewestFirstAndFiltersByKindAndPort) {
     EXPECT_EQ(column(screen, 3), QStringList{QStringLiteral("昨天")});
 }
 
+// A filter list takes no typed text: what the box shows is what filters, and the box is read by
+// its name, not by the value a line edit inside it would hold.
+TEST_F(JournalScreenTest, FilterListsAreFixedAndNamed) {
+    auto* screen = open();
+    const QStringList names = {QStringLiteral("时间"), QStringLiteral("类型"),
+                               QStringLiteral("导出编码")};
+    QStringList seen;
+    for (QComboBox* combo : screen->findChildren<QComboBox*>()) {
+        EXPECT_FALSE(combo->isEditable()) << combo->objectName().toStdString();
+        EXPECT_EQ(combo->lineEdit(), nullptr);
+        seen << combo->accessibleName();
+    }
+    for (const QString& name : names) EXPECT_TRUE(seen.contains(name)) << name.toStdString();
+    auto* kind = screen->findChild<QComboBox*>(QStringLiteral("ComboKind"));
+    const int entries = kind->count();
+    QTest::keyClicks(kind, QStringLiteral("alarm"));
+    EXPECT_EQ(kind->count(), entries);
+    EXPECT_GE(kind->findText(kind->currentText()), 0) << "the box shows one of its entries";
+}
+
 TEST_F(JournalScreenTest, FollowsNewEventsLiveWhenTheyMatch) {
     record(60, EventKind::CallShown, 12, QStringLiteral("先"));
     auto* screen = open();

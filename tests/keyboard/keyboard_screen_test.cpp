@@ -196,6 +196,17 @@ TEST_F(KeyboardScreenTest, EveryControlIsNamedAndCaptionedForAccessibility) {
     EXPECT_EQ(kb->windowTitle(), QStringLiteral("键盘"));
 }
 
+// Before the switch is read a key has neither name nor number: it is still read as a key.
+TEST_F(KeyboardScreenTest, AKeyWithoutCaptionIsNamedByItsPlace) {
+    f.state.portNumberText[6] = QString();
+    QWidget* kb = loadKeyboard();
+    auto* k6 = control<QPushButton>(kb, key(6));
+    ASSERT_EQ(k6->text().trimmed(), QString()) << "port 6 has no name in the fixture";
+    EXPECT_EQ(k6->accessibleName(), QStringLiteral("端口键7（未读取数据）"));
+    auto* k7 = control<QPushButton>(kb, key(7));
+    EXPECT_EQ(k7->accessibleName(), k7->text()) << "a key with a caption is read by it";
+}
+
 TEST_F(KeyboardScreenTest, DrawsScreenAndKeyColoursAsSet) {
     f.state.portState[3] = 37;
     auto* kb = loadKeyboard();

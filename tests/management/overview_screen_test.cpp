@@ -1,5 +1,6 @@
 // fomf3 driven through its real buttons: layout, the three settings columns, the PIN pad and the
 // access check.
+#include <QApplication>
 #include <QFile>
 
 #include "management/overview_screen.h"
@@ -164,6 +165,23 @@ INSTANTIATE_TEST_SUITE_P(
         AccessRow{"OtherElevenDigits", "12345678900", {}, true},
         AccessRow{"Text", "ab12", {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Overview, ThePasswordBoxHasTheFocusAndEnterInItIsConfirm) {
+    // When the screen opens, the box takes what is typed; Enter there does what 确定 does.
+    QApplication::setActiveWindow(screen);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), entry);
+    EXPECT_EQ(entry->accessibleName(), QStringLiteral("系统管理密码"));
+    QTest::keyClicks(entry, QStringLiteral("00071"));
+    QTest::keyClick(entry, Qt::Key_Return);
+    EXPECT_EQ(entry->text(), QStringLiteral("密码错误"));
+    entry->clear();
+    console.screens.events.clear();
+    QTest::keyClicks(entry, QStringLiteral("000715"));
+    QTest::keyClick(entry, Qt::Key_Return);
+    EXPECT_EQ(console.screens.events, (QStringList{"unload:fomf3", "show:fomf7"}));
+}
 
 TEST_F(Overview, IdentCodeHidesTheEntryAndOpensTheHubOnItsIdentificationPanel) {
     configureCodes();

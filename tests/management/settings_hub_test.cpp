@@ -1,5 +1,7 @@
 // fomf7 driven through its real buttons: panels, navigation, and the password, clock and
 // identification frames.
+#include <QSet>
+
 #include "management_test_support.h"
 
 namespace management::testing {
@@ -179,6 +181,37 @@ TEST_F(Hub, PasswordIsSentOnlyAsSixDigits) {
         EXPECT_EQ(box->displayText(), QString::fromUtf8(row.shown))
             << "messages are shown in clear";
     }
+}
+
+TEST_F(Hub, EnterInTheNewPasswordBoxIsItsConfirm) {
+    auto* box = find<QLineEdit>(hub, "Text1");
+    EXPECT_EQ(box->accessibleName(), QStringLiteral("新密码"));
+    click(hub, "Command7");
+    QTest::keyClicks(box, QStringLiteral("12345"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(box->text(), QStringLiteral("密码为6位数字"));
+    EXPECT_EQ(writtenHex(), QStringList{});
+    click(hub, "Command7");
+    QTest::keyClicks(box, QStringLiteral("123456"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(writtenHex(), QStringList{"F5 01 12 34 56 6D FF"});
+}
+
+TEST_F(Hub, EveryPrefixBoxHasANameOfItsOwnAndEnterSends) {
+    click(hub, "Command5");
+    QSet<QString> names;
+    for (QLineEdit* box : find<QWidget>(hub, "Picture1")->findChildren<QLineEdit*>()) {
+        EXPECT_FALSE(box->accessibleName().isEmpty()) << box->objectName().toStdString();
+        names.insert(box->accessibleName());
+    }
+    EXPECT_EQ(names.size(), 24);
+    EXPECT_TRUE(names.contains(QStringLiteral("万位号")));
+    EXPECT_TRUE(names.contains(QStringLiteral("8局向出局号")));
+    EXPECT_TRUE(names.contains(QStringLiteral("H8")));
+    // Enter in a box is the panel's 确定: the panel checks and answers.
+    QLineEdit* first = find<QWidget>(hub, "Picture1")->findChildren<QLineEdit*>().front();
+    QTest::keyClick(first, Qt::Key_Return);
+    EXPECT_FALSE(textOf(hub, "Label8").isEmpty());
 }
 
 TEST_F(Hub, ANewPasswordNotSentIsEmptiedWhenAnotherPanelOpens) {

@@ -89,7 +89,12 @@ TEST(PreviewNameImport, MarksEveryProblemOfTheTableOfFiles) {
         return port == 0 ? QStringLiteral("总机") : port == 2 ? QStringLiteral("甲") : QString();
     };
     constexpr int none = 0, cut = 1, notGbk = 2, unsendable = 3, unknown = 4, duplicate = 5,
-                  badRow = 6, control = 7, encoding = 8;
+                  badRow = 6, control = 7, encoding = 8, unknownNumber = 9;
+    // The numbers the keys show: extensions 8000 up, the last eight ports trunks T-01..T-08.
+    QStringList numbers;
+    for (int port = 0; port < 448; ++port)
+        numbers << (port < 440 ? QString::number(8000 + port)
+                               : QStringLiteral("T-%1").arg(port - 439, 2, 10, QLatin1Char('0')));
     auto m = [](int line, int port, const char* name, int problem) {
         return QStringLiteral("%1:%2:%3:%4")
             .arg(line)
@@ -177,6 +182,22 @@ TEST(PreviewNameImport, MarksEveryProblemOfTheTableOfFiles) {
          ImportFileStatus::Ok,
          {m(1, 1, "调度", none), m(2, 0, "", encoding), m(3, 3, "王", none)},
          2},
+        // A GBK sheet keyed by the directory number, with a remarks column and a row of bare
+        // commas below the data, as a spreadsheet saves it.
+        {"a GBK file keyed by 号码 reads the name column and no other",
+         QByteArray("\xBA\xC5\xC2\xEB,\xC3\xFB\xB3\xC6,\xB1\xB8\xD7\xA2\r\n"
+                    "8004,\xB5\xF7\xB6\xC8,\xD6\xB5\xB0\xE0\xCA\xD2\r\n"
+                    "t-03,\xD6\xD0\xBC\xCC,\r\n"
+                    ",,\r\n"
+                    "9999,\xD2\xD2,x\r\n"),
+         ImportFileStatus::Ok,
+         {m(2, 5, "调度", none), m(3, 443, "中继", none), m(5, 0, "乙", unknownNumber)},
+         2},
+        {"rows of bare commas are skipped like blank lines",
+         utf8("端口,号码,名称\n5,,甲\n,,\n , ,\n6,,乙\n"),
+         ImportFileStatus::Ok,
+         {m(2, 5, "甲", none), m(5, 6, "乙", none)},
+         2},
         {"bytes GBK cannot read are refused",
          QByteArray("1,,\xB5\xF7\r\n2,,\xFF\xFF\r\n"),
          ImportFileStatus::Ok,
@@ -185,7 +206,7 @@ TEST(PreviewNameImport, MarksEveryProblemOfTheTableOfFiles) {
     };
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const ImportPreview preview = previewNameImport(c.bytes, current);
+        const ImportPreview preview = previewNameImport(c.bytes, current, numbers);
         EXPECT_EQ(preview.status, c.status);
         QStringList marks;
         for (const ImportRow& r : preview.rows) marks << markOf(r);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QSet>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -80,6 +81,38 @@ TEST_F(ScreenTest, QueryDialogStartsWithThisYearAndExplainsEmptyConditions) {
     EXPECT_TRUE(confirm->isDefault());
     EXPECT_EQ(confirm->toolTip(), "某查询条件空缺时将忽略该条件，三项都空缺时查看全部话单。");
     EXPECT_FALSE(d->windowFlags() & Qt::WindowMinMaxButtonsHint);
+}
+
+// The three dialogs look alike but for what they do: each says it inside itself, above the boxes,
+// and the two that print or delete say so on their button.
+TEST_F(ScreenTest, EachConditionDialogSaysWhatItDoesInsideItselfAndOnItsButton) {
+    load({});
+    const struct {
+        const char* button;
+        const char* dialog;
+        const char* heading;
+        const char* confirm;
+    } rows[] = {{"Command1", "duihua1", "查看话单：选择查询条件", "确定"},
+                {"Command2", "duihua2", "打印话单：选择打印条件", "确定打印"},
+                {"Command3", "duihua3", "删除话单：选择删除时间段", "确定删除"}};
+    QSet<QRgb> bands;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.dialog);
+        QTest::mouseClick(button(row.button), Qt::LeftButton);
+        auto* d = dialog(row.dialog);
+        ASSERT_NE(d, nullptr);
+        auto* heading = d->findChild<QLabel*>("LabelHeading");
+        ASSERT_NE(heading, nullptr);
+        EXPECT_TRUE(heading->isVisible());
+        EXPECT_EQ(heading->text(), QString::fromUtf8(row.heading));
+        EXPECT_EQ(d->accessibleName(), QString::fromUtf8(row.heading));
+        EXPECT_LE(heading->geometry().bottom(), box(d, "Text1")->geometry().top())
+            << "above the boxes, clear of them";
+        EXPECT_TRUE(d->rect().contains(heading->geometry()));
+        bands.insert(shell::backColour(heading).rgb());
+        EXPECT_EQ(d->findChild<QPushButton*>("Command1")->text(), QString::fromUtf8(row.confirm));
+    }
+    EXPECT_EQ(bands.size(), 3) << "each dialog's band has a colour of its own";
 }
 
 TEST_F(ScreenTest, QueryListsMatchesWritesBoxesBackAndCloses) {

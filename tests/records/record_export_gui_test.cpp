@@ -9,6 +9,7 @@
 #include "records/export_dialog.h"
 #include "screen_support.h"
 #include "stats/stats_screen.h"
+#include "stats/stats_screens.h"
 #include "support/run_until.h"
 
 using namespace records_test;
@@ -82,16 +83,24 @@ TEST_F(RecordExport, AnUnwritableTargetIsToldAndNoFileAppears) {
     EXPECT_EQ(prompter->messages, QStringList{"导出|导出文件无法写入，没有导出。"});
 }
 
-TEST_F(RecordExport, StatisticsButtonOpensTheStatisticsWindow) {
-    // The window comes from the statistics module beside the test program, as in the console.
+TEST_F(RecordExport, StatisticsIsAScreenThatGoesBackToTheCallRecords) {
+    // The screen comes from the statistics module beside the test program, as in the console.
+    stats::registerStatsScreen(console.screens, console.context, nullptr, tools.saveFile);
     QTest::mouseClick(button("Command6"), Qt::LeftButton);
-    auto* window = screen->findChild<QWidget*>("huawutongji");
-    ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->windowTitle(), "话务统计");
+    QWidget* statistics = console.screens.loadedScreen(shell::Screen::Statistics);
+    ASSERT_NE(statistics, nullptr);
+    EXPECT_TRUE(statistics->isVisible());
+    EXPECT_EQ(statistics->objectName(), "huawutongji");
+    EXPECT_EQ(statistics->windowTitle(), "话务统计");
+    // 关闭 unloads it and shows the call records again.
+    console.screens.events.clear();
+    QTest::mouseClick(statistics->findChild<QPushButton*>("closeStats"), Qt::LeftButton);
+    EXPECT_EQ(console.screens.events, (QStringList{"unload:huawutongji", "show:fomf6"}));
+    // Back to system management takes the statistics along.
+    QTest::mouseClick(button("Command6"), Qt::LeftButton);
+    ASSERT_NE(console.screens.loadedScreen(shell::Screen::Statistics), nullptr);
     QTest::mouseClick(button("Command4"), Qt::LeftButton);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(screen->findChild<QWidget*>("huawutongji"), nullptr);
+    EXPECT_EQ(console.screens.loadedScreen(shell::Screen::Statistics), nullptr);
 }
 
 }  // namespace

@@ -122,6 +122,16 @@ TEST(MainWindowStartup, AWarningWiderThanItsLabelRunsAcrossIt) {
     const QImage before = warning->grab().toImage();
     for (int i = 0; i < 30; ++i) warning->step();
     EXPECT_NE(warning->grab().toImage(), before);
+    // The running text stops short of the clock beside it: no drawn pixel in the last few columns.
+    auto* clock = child<QLabel>(w.window, "labtime");
+    const int lastColumn = warning->contentsRect().right();
+    EXPECT_LE(warning->mapTo(&w.window, QPoint(lastColumn, 0)).x() + 8,
+              clock->mapTo(&w.window, QPoint(0, 0)).x());
+    const QImage shown = warning->grab().toImage();
+    const QRgb ground = shown.pixel(shown.width() - 1, 0);
+    for (int x = lastColumn + 1; x < shown.width(); ++x)
+        for (int y = 0; y < shown.height(); ++y)
+            ASSERT_EQ(shown.pixel(x, y), ground) << "text drawn at column " << x;
 }
 
 // The running text is drawn once and then moved; what it shows still follows the text and colour.

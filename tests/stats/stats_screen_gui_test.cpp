@@ -6,6 +6,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QImage>
@@ -57,6 +58,16 @@ class StatsScreenTest : public ::testing::Test {
     QTemporaryDir dir;
     std::unique_ptr<stats::StatsScreen> screen;
 };
+
+TEST_F(StatsScreenTest, PeriodIsAFixedListReadByItsName) {
+    auto* kind = screen->findChild<QComboBox*>("periodKind");
+    ASSERT_NE(kind, nullptr);
+    EXPECT_FALSE(kind->isEditable());
+    EXPECT_EQ(kind->accessibleName(), "统计时段");
+    QTest::keyClicks(kind, QStringLiteral("q4"));
+    EXPECT_EQ(kind->count(), 4) << "typed text is no fifth choice";
+    EXPECT_GE(kind->findText(kind->currentText()), 0);
+}
 
 TEST_F(StatsScreenTest, ThisMonthShowsChartsTotalsAndUnreadableRecords) {
     ASSERT_TRUE(runAndWait());

@@ -170,7 +170,11 @@ Answer SwitchModel::handle(const QByteArray& frame) {
 Answer SwitchModel::keyPress(int keyboard, int port) {
     if (port >= kSlotCount * kPortsPerSlot)
         return {{}, QStringLiteral("key press for port %1, no such port").arg(port)};
-    const std::uint8_t next = portStates_[port] == kIdle ? kInCall : kIdle;
+    // A key press answers a ringing port (an ordinary or an alarm call) and calls an idle one;
+    // on a port in a call it ends the call.
+    const int now = portStates_[port];
+    const std::uint8_t next =
+        now == kIdle || now == kRinging || now == kAlarmRinging ? kInCall : kIdle;
     portStates_[port] = next;
     return {{portStateFrame(port, next)},
             QStringLiteral("key press port %1 keyboard %2 -> state %3")
