@@ -31,27 +31,17 @@ using testing_support::LocalHistory;
 using testing_support::PgServer;
 using testing_support::TcpProxy;
 
-class RoomFaults : public ::testing::Test {
+constexpr char kRoomFaultsPrefix[] = "faults";
+
+class RoomFaults : public testing_support::RoomDatabaseTest<kRoomFaultsPrefix> {
   protected:
-    static void SetUpTestSuite() {
-        server_ = new PgServer;
-        if (!PgServer::available() || !server_->start()) startError_ = server_->error();
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(startError_.isEmpty()) << startError_.toStdString();
+        RoomDatabaseTest::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
         if (!TcpProxy::available()) GTEST_SKIP() << "socat is missing";
-        database_ = QStringLiteral("faults_%1").arg(++databases_);
-        ASSERT_TRUE(server().sql(QStringLiteral("CREATE DATABASE %1").arg(database_)))
-            << server().error().toStdString();
         ASSERT_TRUE(proxy_.start(TcpProxy::freePort(),
                                  QStringLiteral("UNIX-CONNECT:") + server().socketPath()));
     }
-
-    static PgServer& server() { return *server_; }
 
     // The console reaches the server through the proxy, as over a network.
     QString proxiedUrl() const {
@@ -73,7 +63,6 @@ class RoomFaults : public ::testing::Test {
         o.maxRetryMs = 300;
         return o;
     }
-    qint64 count(const QString& query) { return server().number(query, database_); }
     static bool waitUntil(const std::function<bool()>& done, int deadlineMs = 20000) {
         return testing_support::runSteps(done, deadlineMs, 20);
     }
@@ -89,11 +78,7 @@ class RoomFaults : public ::testing::Test {
         ini.setValue(QStringLiteral("central/console"), console);
     }
 
-    QString database_;
     TcpProxy proxy_;
-    static inline PgServer* server_ = nullptr;
-    static inline QString startError_;
-    static inline int databases_ = 0;
 };
 
 void connectBook(missed_calls::MissedCallBook& book, CentralSync& sync) {

@@ -34,28 +34,13 @@ const QString kConsoleRoleGrants = QStringLiteral(
     "GRANT SELECT, INSERT ON room_schema_version, room_event, room_call_record, "
     "room_missed_call, room_missed_return TO %1");
 
-class RoomStore : public ::testing::Test {
+constexpr char kRoomStorePrefix[] = "room";
+
+class RoomStore : public testing_support::RoomDatabaseTest<kRoomStorePrefix> {
   protected:
-    static void SetUpTestSuite() {
-        server_ = new PgServer;
-        if (!PgServer::available() || !server_->start()) startError_ = server_->error();
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(startError_.isEmpty()) << startError_.toStdString();
-        // Every test on a database of its own.
-        database_ = QStringLiteral("room_%1").arg(++databases_);
-        ASSERT_TRUE(server().sql(QStringLiteral("CREATE DATABASE %1").arg(database_)))
-            << server().error().toStdString();
-    }
     void TearDown() override {
         if (!server().sql(QStringLiteral("SELECT 1"))) server().startAgain();
     }
-
-    static PgServer& server() { return *server_; }
     central::StatementGuard& guard() { return guard_; }
 
     central::CentralSettings settingsFor(const QString& console, int keyboard,
@@ -74,16 +59,11 @@ class RoomStore : public ::testing::Test {
         o.catchUpMs = 500;
         return o;
     }
-    qint64 count(const QString& query) { return server().number(query, database_); }
     bool waitUntil(const std::function<bool()>& done, int deadlineMs = 20000) {
         return testing_support::runSteps(done, deadlineMs, 20);
     }
 
-    QString database_;
     central::StatementGuard guard_;
-    static inline PgServer* server_ = nullptr;
-    static inline QString startError_;
-    static inline int databases_ = 0;
 };
 
 TEST_F(RoomStore, HistoryReachesTheServerOnceAcrossAServerRestart) {

@@ -1,14 +1,45 @@
-// What the room's tests share: a console's local history (journal.db and huadan.dat in its data
-// directory), written as the console writes it.
+// What the room's tests share: one PostgreSQL server for a suite with a database of its own for
+// each test, and a console's local history (journal.db and huadan.dat in its data directory),
+// written as the console writes it.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <memory>
 
 #include "journal/journal.h"
 #include "store/call_record_file.h"
+#include "support/pg_server.h"
 
 namespace testing_support {
+
+// A server started once for the suite; every test gets a new database named after `prefix`.
+template <const char* prefix>
+class RoomDatabaseTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        server_ = new PgServer;
+        if (!PgServer::available() || !server_->start()) startError_ = server_->error();
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(startError_.isEmpty()) << startError_.toStdString();
+        database_ = QStringLiteral("%1_%2").arg(QLatin1String(prefix)).arg(++databases_);
+        ASSERT_TRUE(server().sql(QStringLiteral("CREATE DATABASE %1").arg(database_)))
+            << server().error().toStdString();
+    }
+    static PgServer& server() { return *server_; }
+    qint64 count(const QString& query) { return server().number(query, database_); }
+
+    QString database_;
+    static inline PgServer* server_ = nullptr;
+    static inline QString startError_;
+    static inline int databases_ = 0;
+};
 
 class LocalHistory {
   public:

@@ -31,6 +31,7 @@
 #include "support/console_fixture.h"
 #include "support/pg_server.h"
 #include "support/run_until.h"
+#include "room_fixture.h"
 
 // Failures show the text rather than its bytes.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString(); }
@@ -96,24 +97,10 @@ class SilentPort {
     int port_ = 0;
 };
 
-class RoomScreens : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        server_ = new PgServer;
-        if (!PgServer::available() || !server_->start()) startError_ = server_->error();
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(startError_.isEmpty()) << startError_.toStdString();
-        database_ = QStringLiteral("screens_%1").arg(++databases_);
-        ASSERT_TRUE(server().sql(QStringLiteral("CREATE DATABASE %1").arg(database_)))
-            << server().error().toStdString();
-    }
+constexpr char kRoomScreensPrefix[] = "screens";
 
-    static PgServer& server() { return *server_; }
+class RoomScreens : public testing_support::RoomDatabaseTest<kRoomScreensPrefix> {
+  protected:
     central::CentralSettings settingsFor(const QString& console, int keyboard) const {
         central::CentralSettings s =
             central::parseCentralUrl(server().url(PgServer::kSuperuser, database_));
@@ -121,7 +108,6 @@ class RoomScreens : public ::testing::Test {
         s.keyboard = keyboard;
         return s;
     }
-    qint64 count(const QString& query) { return server().number(query, database_); }
 
     // A console of the room: its own data directory, journal.db and huadan.dat, and its sync.
     struct RoomConsole {
@@ -178,10 +164,6 @@ class RoomScreens : public ::testing::Test {
             20000, 20);
     }
 
-    QString database_;
-    static inline PgServer* server_ = nullptr;
-    static inline QString startError_;
-    static inline int databases_ = 0;
 };
 
 // The journal screen of console 1, with the room's store behind its scope.

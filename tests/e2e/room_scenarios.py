@@ -295,15 +295,15 @@ def the_rooms_journal_is_exported_from_console_1_with_the_keyboard(s):
         s.click(digit)
     s.click("确定")
     s.click("事件记录")
-    # The scope's box shows its choice, 本台; the next choice is 全部调度台.
-    scope = s.ui.find("本台", "combo box", timeout=10)
+    # The scope's list (named 范围) shows 本台; the next choice is 全部调度台.
+    scope = s.ui.find("范围", "combo box", timeout=10)
     s.click_at(*scope.centre)
     time.sleep(0.4)
     choices = [n for n in s.ui.find_all("全部调度台") if n.role != "combo box"]
     if choices:  # the click opened the list of choices
         s.click_at(*choices[0].centre)
-    else:  # the click put the cursor in the box
-        s.key("Down")
+    else:  # the list opened without items the tree shows: choose with the keys
+        s.key("Down", "Return")
     s.ui.find(starts="全部调度台共", timeout=15)
     s.click("导出")
     s.ui.find(role="dialog", name="导出事件记录", timeout=10)
