@@ -147,11 +147,11 @@ void RoomQueries::callRecords(const QDate& from, const QDate& to,
             const QString sql = QStringLiteral(
                           "SELECT console, keyboard, calling, called, "
                           "CAST(extract(epoch FROM started_at) * 1000 AS bigint), "
-                          "CAST(extract(epoch FROM ended_at) * 1000 AS bigint) "
-                          "FROM room_call_record"
+                          "CAST(extract(epoch FROM ended_at) * 1000 AS bigint), "
+                          "CAST(console_id AS text) FROM room_call_record"
                           " WHERE started_at >= to_timestamp(? / 1000.0) - interval '%1 seconds'"
                           " AND started_at < to_timestamp(? / 1000.0)"
-                          " ORDER BY started_at, console, seq")
+                          " ORDER BY started_at, console_id, seq")
                           .arg(kSameCallStartSeconds);
             const qint64 start = from.startOfDay().toMSecsSinceEpoch();
             ok = guardedExec(q, *guard, name, sql,
@@ -167,7 +167,9 @@ void RoomQueries::callRecords(const QDate& from, const QDate& to,
                 const qint64 startMs = q.value(4).toLongLong();
                 r.record.start = recordTimeText(fromMs(q.value(4)));
                 r.record.end = recordTimeText(fromMs(q.value(5)));
-                starts.push_back({r.console, r.record.calling, r.record.called, startMs});
+                // Consoles are told apart by identity: two PCs may carry one name.
+                starts.push_back(
+                    {q.value(6).toString(), r.record.calling, r.record.called, startMs});
                 all.push_back(r);
             }
             if (ok) {

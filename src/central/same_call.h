@@ -8,7 +8,7 @@
 namespace central {
 
 struct RecordedStart {
-    QString console;
+    QString console;  // who recorded it: the console's identity
     QString calling;
     QString called;
     qint64 startMs = 0;

@@ -257,6 +257,39 @@ TEST_F(RoomStore, TheRoomsViewShowsEveryConsoleAndCountsACallSeenTwiceOnce) {
     EXPECT_EQ(calls[1].record.calling, QStringLiteral("8013"));
 }
 
+TEST_F(RoomStore, TwoConsolesOfOneNameSeeingOneCallCountItOnce) {
+    QTemporaryDir dirA;
+    QTemporaryDir dirB;
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    store::CallRecordFile recordsA(dirA.path());
+    store::CallRecordFile recordsB(dirB.path());
+    recordsA.open();
+    recordsB.open();
+    recordsA.append({QStringLiteral("8012"), QStringLiteral("8001"),
+                     today + QStringLiteral(" 09:00:00"), today + QStringLiteral(" 09:02:00")});
+    recordsB.append({QStringLiteral("8012"), QStringLiteral("8001"),
+                     today + QStringLiteral(" 09:00:01"), today + QStringLiteral(" 09:02:01")});
+    // Two PCs left at one name: one call, seen by both.
+    CentralSync syncA(settingsFor(QStringLiteral("diaodu-1"), 1), fastOptions(dirA));
+    CentralSync syncB(settingsFor(QStringLiteral("diaodu-1"), 1), fastOptions(dirB));
+    syncA.start({});
+    syncB.start({});
+    ASSERT_TRUE(waitUntil([&] {
+        return syncA.syncNow() == 0 && syncB.syncNow() == 0 &&
+               count("SELECT count(*) FROM room_call_record") == 2;
+    }));
+    central::RoomQueries room(settingsFor(QStringLiteral("diaodu-1"), 1));
+    QVector<central::RoomCallRecord> calls;
+    bool answered = false;
+    room.callRecords(QDate::currentDate(), QDate::currentDate(),
+                     [&](const QVector<central::RoomCallRecord>& rows, bool ok) {
+                         calls = rows;
+                         answered = ok;
+                     });
+    ASSERT_TRUE(waitUntil([&] { return answered; }));
+    EXPECT_EQ(calls.size(), 1) << "one call, not one for each record of a shared name";
+}
+
 TEST_F(RoomStore, ConsolesStartingTogetherApplyTheSchemaOnce) {
     constexpr int kConsoles = 4;
     std::vector<std::future<ServerStatus>> starts;
