@@ -63,7 +63,10 @@ OpenResult QtSerialPort::open(const QString& device, const LineSettings& setting
 }
 
 OpenResult QtSerialPort::openConfigured() {
-    port_.setPortName(device_);
+    // Opened, locked and named by the device a link stands for, looked up at every try: a USB
+    // adapter plugged in again may come back under another name behind the same link.
+    const QString device = resolvedSerialDevice(device_);
+    port_.setPortName(device);
     port_.setBaudRate(settings_.baudRate);
     port_.setDataBits(QSerialPort::Data8);
     port_.setParity(QSerialPort::NoParity);
@@ -71,12 +74,12 @@ OpenResult QtSerialPort::openConfigured() {
     port_.setFlowControl(QSerialPort::NoFlowControl);
     staleLockName_.clear();
     if (!port_.open(QIODevice::ReadWrite)) {
-        OpenResult result = classify(port_, device_);
+        OpenResult result = classify(port_, device);
         port_.clearError();
         if (result == OpenResult::Busy) {
             // A lock the library could not clear itself: a dead process's file this user may
             // not delete.
-            const StaleLock stale = findStaleLock(device_, serialLockDirectories());
+            const StaleLock stale = findStaleLock(device, serialLockDirectories());
             if (!stale.name.isEmpty()) {
                 staleLockName_ = stale.name;
                 result = OpenResult::StaleLock;

@@ -27,6 +27,11 @@ QString serialLockFileName(const QString& device) {
     return QStringLiteral("LCK..") + name;
 }
 
+QString resolvedSerialDevice(const QString& configured) {
+    const QString real = QFileInfo(configured).canonicalFilePath();
+    return real.isEmpty() ? configured : real;
+}
+
 bool processRuns(qint64 pid) {
     if (pid <= 0) return false;
     // Another user's process answers EPERM: it runs all the same.

@@ -12,6 +12,11 @@ QStringList serialLockDirectories();
 
 // "LCK..ttyS0" for /dev/ttyS0, "LCK..pts_3" for /dev/pts/3: the lock file's name for a device.
 QString serialLockFileName(const QString& device);
+// The device a configured path stands for: a link (/dev/serial/by-id/..., as the installer is
+// told to use) is followed to the device it names, so that the console opens and locks the same
+// device, under the same lock file name, as any other program opening it by its real name. A path
+// that does not exist (yet) stays as it is.
+QString resolvedSerialDevice(const QString& configured);
 
 struct StaleLock {
     // The lock file's name, empty when no stale lock was found.

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "platform/qt_serial_port.h"
+#include "platform/serial_lock.h"
 #include "support/pty_pair.h"
 
 namespace {
@@ -72,6 +73,26 @@ TEST_F(SerialPermission, AnOpenLineReadsInUseAndAHeldOneBusyNotNoPermission) {
     platform::QtSerialPort holder;
     ASSERT_EQ(holder.open(pty.slavePath(), {}), platform::OpenResult::Opened);
     EXPECT_EQ(openAsUnprivileged(), QStringLiteral("串口1忙"));
+}
+
+TEST_F(SerialPermission, ALinkToTheLineIsOpenedAndLockedAsTheDeviceItNames) {
+    // As an installer sets it up: the line by a stable link, as /dev/serial/by-id gives.
+    const QString link = dir.filePath(QStringLiteral("usb-adapter-if00"));
+    ASSERT_TRUE(QFile::link(pty.slavePath(), link));
+    EXPECT_EQ(platform::resolvedSerialDevice(link), pty.slavePath());
+    EXPECT_EQ(platform::resolvedSerialDevice(QStringLiteral("/dev/not-here")),
+              QStringLiteral("/dev/not-here"));
+
+    platform::QtSerialPort console;
+    ASSERT_EQ(console.open(link, {}), platform::OpenResult::Opened);
+    const QString deviceLock = platform::serialLockFileName(pty.slavePath());
+    bool lockedAsTheDevice = false;
+    for (const QString& where : platform::serialLockDirectories())
+        lockedAsTheDevice = lockedAsTheDevice || QFile::exists(QDir(where).filePath(deviceLock));
+    EXPECT_TRUE(lockedAsTheDevice) << "no " << deviceLock.toStdString();
+    // Another program opening the device by its real name finds it held.
+    platform::QtSerialPort other;
+    EXPECT_NE(other.open(pty.slavePath(), {}), platform::OpenResult::Opened);
 }
 
 }  // namespace
