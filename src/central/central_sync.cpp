@@ -119,6 +119,22 @@ QByteArray missedReturnPayload(const missed_calls::MissedCall& call) {
                     {QStringLiteral("returned_at"), utcText(call.handledAt)}});
 }
 
+namespace {
+
+// A missed call and a return on their way to the outbox, each moving its mark once taken.
+QueuedItem missedCallItem(const missed_calls::MissedCall& call) {
+    return {{OutboxKind::MissedCall, missedCallPayload(call), false},
+            kMissedMark,
+            call.missedAt.toMSecsSinceEpoch()};
+}
+QueuedItem missedReturnItem(const missed_calls::MissedCall& call) {
+    return {{OutboxKind::MissedReturn, missedReturnPayload(call), false},
+            kReturnsMark,
+            call.handledAt.toMSecsSinceEpoch()};
+}
+
+}  // namespace
+
 int applyReturns(missed_calls::MissedCallBook& book, const QVector<ReturnMark>& marks) {
     int marked = 0;
     for (const ReturnMark& m : marks)
@@ -147,7 +163,6 @@ class IntakeWorker final : public QObject {
     ~IntakeWorker() override { closeJournal(); }
 
     bool start(const QVector<missed_calls::MissedCall>& missedSoFar) {
-        untranslatedServerMessages();
         if (!outbox_.open()) {
             reportOutbox(OutboxState::CannotOpen, outbox_.error());
             return false;
@@ -312,14 +327,10 @@ class IntakeWorker final : public QObject {
         for (const auto& call : missedSoFar) {
             if (call.port < 0 || !call.missedAt.isValid()) continue;
             if (call.missedAt.toMSecsSinceEpoch() > missedMark.toLongLong())
-                owner_.queue({{OutboxKind::MissedCall, missedCallPayload(call), false},
-                              kMissedMark,
-                              call.missedAt.toMSecsSinceEpoch()});
+                owner_.queue(missedCallItem(call));
             if (call.handled() && call.handledBy.isEmpty() &&
                 call.handledAt.toMSecsSinceEpoch() > returnsMark.toLongLong())
-                owner_.queue({{OutboxKind::MissedReturn, missedReturnPayload(call), false},
-                              kReturnsMark,
-                              call.handledAt.toMSecsSinceEpoch()});
+                owner_.queue(missedReturnItem(call));
         }
     }
 
@@ -754,23 +765,13 @@ void CentralSync::queue(QueuedItem item) {
 
 void CentralSync::addMissedCall(const missed_calls::MissedCall& call) {
     if (call.port < 0 || !call.missedAt.isValid()) return;
-    {
-        std::lock_guard lock(mutex_);
-        waiting_.push_back({{OutboxKind::MissedCall, missedCallPayload(call), false},
-                            kMissedMark,
-                            call.missedAt.toMSecsSinceEpoch()});
-    }
+    queue(missedCallItem(call));
     sourcesChanged();
 }
 
 void CentralSync::addMissedReturn(const missed_calls::MissedCall& call) {
     if (call.port < 0 || !call.missedAt.isValid() || !call.handled()) return;
-    {
-        std::lock_guard lock(mutex_);
-        waiting_.push_back({{OutboxKind::MissedReturn, missedReturnPayload(call), false},
-                            kReturnsMark,
-                            call.handledAt.toMSecsSinceEpoch()});
-    }
+    queue(missedReturnItem(call));
     sourcesChanged();
 }
 

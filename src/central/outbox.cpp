@@ -1,11 +1,11 @@
 #include "outbox.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include "store/durable_file.h"
 
 namespace central {
 
@@ -62,9 +62,7 @@ bool Outbox::exec(const QString& sql, const QVariantList& values) {
 }
 
 bool Outbox::open() {
-    // SQLite makes its files readable only by others whatever the umask allows, and its -wal
-    // and -shm take the database file's mode: made here first, the file gets the process's mode.
-    if (!QFileInfo::exists(path_)) QFile(path_).open(QIODevice::WriteOnly);
+    store::prepareDatabaseFile(path_);
     QSqlDatabase db = QSqlDatabase::contains(connectionName_)
                           ? QSqlDatabase::database(connectionName_, false)
                           : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);

@@ -1,5 +1,7 @@
 #include "journal_store.h"
 
+#include "store/durable_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -100,10 +102,7 @@ StoreStatus JournalStore::open() {
 StoreStatus JournalStore::openOnce() {
     close();
     QDir().mkpath(QFileInfo(path_).absolutePath());
-    // SQLite makes a new file (and its -wal and -shm after it) readable only by others, whatever
-    // the umask allows; made here first as an empty file (an empty database), it gets the
-    // process's mode, group-writable in a data directory a group shares.
-    if (!QFileInfo::exists(path_)) QFile(path_).open(QIODevice::WriteOnly);
+    store::prepareDatabaseFile(path_);
     StoreStatus status = StoreStatus::Ok;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);

@@ -78,6 +78,10 @@ bool copyDurably(const QString& from, const QString& to) {
     return ok;
 }
 
+void prepareDatabaseFile(const QString& path) {
+    if (!QFileInfo::exists(path)) QFile(path).open(QIODevice::WriteOnly);
+}
+
 bool syncFile(const QString& path) { return syncPath(path, O_RDONLY); }
 
 bool syncDirectory(const QString& dir) { return syncPath(dir, O_RDONLY | O_DIRECTORY); }

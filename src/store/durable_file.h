@@ -17,6 +17,10 @@ bool writeDurably(const QString& path, const QByteArray& bytes);
 bool copyDurably(const QString& from, const QString& to);
 // Forces an existing file's contents onto the disk.
 bool syncFile(const QString& path);
+// Makes an empty file for SQLite to open when there is none: SQLite makes a new database (and its
+// -wal and -shm after it) readable only by others whatever the umask allows, while a file made
+// here gets the process's mode, group-writable in a data directory a group shares.
+void prepareDatabaseFile(const QString& path);
 // Forces a folder's entries (files created, renamed, removed) onto the disk.
 bool syncDirectory(const QString& dir);
 // rename(2): a reader sees the old file or the new one, never a mix.

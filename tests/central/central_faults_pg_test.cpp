@@ -140,14 +140,7 @@ TEST_F(RoomFaults, ABlackHoledNetworkIsShownWithinSecondsLosesNothingAndNeverHol
 TEST_F(RoomFaults, AConsoleKilledWhileTheServerHangsLosesNoMissedCall) {
     QTemporaryDir dir;
     writeIni(dir.path(), QStringLiteral("pc1-1"));
-    auto probe = [&] {
-        auto p = std::make_unique<QProcess>();
-        p->setProgram(QStringLiteral(CENTRAL_PROBE_PATH));
-        p->setArguments({dir.path()});
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start();
-        return p;
-    };
+    auto probe = [&] { return testing_support::startSyncProbe(CENTRAL_PROBE_PATH, dir.path()); };
     QByteArray out;
     auto saw = [&](QProcess& p, const QByteArray& line) {
         out += p.readAllStandardOutput();

@@ -113,14 +113,7 @@ TEST_F(RoomStore, AConsoleKilledWithAFullOutboxSendsItOnceAfterRestart) {
         .setValue(QStringLiteral("central/url"), server().url(PgServer::kSuperuser, database_));
     server().stop();
 
-    auto probe = [&] {
-        auto p = std::make_unique<QProcess>();
-        p->setProgram(QStringLiteral(CENTRAL_PROBE_PATH));
-        p->setArguments({dir.path()});
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start();
-        return p;
-    };
+    auto probe = [&] { return testing_support::startSyncProbe(CENTRAL_PROBE_PATH, dir.path()); };
     auto lastLine = [](QProcess& p, QByteArray& seen) {
         seen += p.readAllStandardOutput();
         const QList<QByteArray> lines = seen.trimmed().split('\n');

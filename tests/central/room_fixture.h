@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QProcess>
 #include <memory>
 
 #include "journal/journal.h"
@@ -86,5 +87,16 @@ class LocalHistory {
     int events_ = 0;
     int calls_ = 0;
 };
+
+// The sync of a data directory alone in a process of its own (tests/central/central_probe.cpp),
+// for tests that kill it.
+inline std::unique_ptr<QProcess> startSyncProbe(const char* probePath, const QString& dataDir) {
+    auto p = std::make_unique<QProcess>();
+    p->setProgram(QString::fromLocal8Bit(probePath));
+    p->setArguments({dataDir});
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start();
+    return p;
+}
 
 }  // namespace testing_support
