@@ -234,9 +234,4 @@ QString Outbox::mark(const QString& key) {
     return q.value(0).toString();
 }
 
-bool Outbox::setMark(const QString& key, const QString& value) {
-    return exec(QStringLiteral("INSERT OR REPLACE INTO marks (key, value) VALUES (?, ?)"),
-                {key, value});
-}
-
 }  // namespace central

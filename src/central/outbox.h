@@ -64,7 +64,6 @@ class Outbox {
     qint64 size();
     // A value kept beside the rows (what was backfilled, how far call records were taken).
     QString mark(const QString& key);
-    bool setMark(const QString& key, const QString& value);
     QString error() const { return error_; }
     QString path() const { return path_; }
 
