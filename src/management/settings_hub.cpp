@@ -4,6 +4,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
+#include <array>
+#include <utility>
 
 #include "link/frames.h"
 #include "prefix_panel.h"
@@ -85,6 +88,30 @@ SettingsHub::SettingsHub(shell::ConsoleContext& context, QWidget* parent)
     for (QWidget* panel :
          {static_cast<QWidget*>(prefixPanel_), passwordPanel_, clockPanel_, identPanel_})
         panel->hide();
+    // Esc closes the panel a row button opened and gives the focus back to that button; only
+    // with no such panel open does it leave the hub.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { escapePressed(); });
+}
+
+void SettingsHub::escapePressed() {
+    const std::array<std::pair<QWidget*, const char*>, 3> openedByRow = {{
+        {prefixPanel_, "Command5"},
+        {passwordPanel_, "Command7"},
+        {clockPanel_, "Command10"},
+    }};
+    for (const auto& [panel, opener] : openedByRow) {
+        if (!panel->isVisible()) continue;
+        if (panel == passwordPanel_)
+            hidePasswordPanel();
+        else
+            panel->hide();
+        if (auto* button = findChild<QPushButton*>(QString::fromLatin1(opener)))
+            button->setFocus(Qt::ShortcutFocusReason);
+        return;
+    }
+    leave();
 }
 
 void SettingsHub::buildButtonRow() {
@@ -109,7 +136,6 @@ void SettingsHub::buildButtonRow() {
             this, QString::fromLatin1(b.name), QString::fromUtf8(b.text),
             {b.left, kRowTop, kRowButtonWidth, kRowButtonHeight}, scale, kRowFont, kRowButtonBack);
         connect(button, &QPushButton::clicked, this, b.action);
-        if (button->objectName() == QStringLiteral("Command11")) shell::leaveOnEscape(this, button);
     }
     // Maintenance screens, in the free band under the panels, in the look of the row above.
     const std::array<RowButton, 2> maintenance = {{

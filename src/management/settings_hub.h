@@ -30,6 +30,7 @@ class SettingsHub final : public QWidget {
     void setClock();
     void sendIdentText();
     void leave();
+    void escapePressed();
 
     shell::ConsoleContext& context_;
     PrefixPanel* prefixPanel_ = nullptr;

@@ -1,8 +1,11 @@
 #include "file_dialogs.h"
 
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPointer>
 #include <QStandardPaths>
 
 namespace shell {
@@ -18,6 +21,26 @@ QString kindText(const QString& suffix) {
     if (lower == QStringLiteral("png")) return QStringLiteral("PNG 图片");
     if (lower == QStringLiteral("dat")) return QStringLiteral("话单文件");
     return suffix.toUpper() + QStringLiteral(" 文件");
+}
+
+// Qt's own file dialog, with one change: a typed path is completed inside the name box rather
+// than in a list dropped under it. While that list shows, a click on 打开 or 保存 only closes the
+// list, and a person who typed the path and clicked once finds that nothing happened.
+QString askForFile(QWidget* parent, const QString& title, const QString& start,
+                   const QString& filter, QFileDialog::AcceptMode mode) {
+    QPointer<QFileDialog> dialog = new QFileDialog(parent, title, start, filter);
+    dialog->setAcceptMode(mode);
+    dialog->setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile
+                                                         : QFileDialog::ExistingFile);
+    if (auto* nameBox = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        if (QCompleter* completer = nameBox->completer())
+            completer->setCompletionMode(QCompleter::InlineCompletion);
+    const bool chosen = dialog->exec() == QDialog::Accepted;
+    // The owner may have gone while the dialog was open, and the dialog with it.
+    if (!dialog) return {};
+    const QStringList files = dialog->selectedFiles();
+    delete dialog;
+    return chosen && !files.isEmpty() ? files.first() : QString();
 }
 
 }  // namespace
@@ -50,9 +73,10 @@ void FileDialogs::remember(const QString& chosenPath) {
 QString FileDialogs::saveFileName(QWidget* parent, const QString& title,
                                   const QString& suggestedName) {
     const QString suffix = QFileInfo(suggestedName).suffix();
-    const QString path = QFileDialog::getSaveFileName(
-        parent, title, startPath(suggestedName),
-        filterFor(suffix.isEmpty() ? QStringList{} : QStringList{suffix}));
+    const QString path =
+        askForFile(parent, title, startPath(suggestedName),
+                   filterFor(suffix.isEmpty() ? QStringList{} : QStringList{suffix}),
+                   QFileDialog::AcceptSave);
     remember(path);
     return path;
 }
@@ -60,7 +84,7 @@ QString FileDialogs::saveFileName(QWidget* parent, const QString& title,
 QString FileDialogs::openFileName(QWidget* parent, const QString& title,
                                   const QStringList& suffixes) {
     const QString path =
-        QFileDialog::getOpenFileName(parent, title, startFolder(), filterFor(suffixes));
+        askForFile(parent, title, startFolder(), filterFor(suffixes), QFileDialog::AcceptOpen);
     remember(path);
     return path;
 }

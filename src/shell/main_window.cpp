@@ -233,6 +233,23 @@ bool MDIForm1::eventFilter(QObject* watched, QEvent* event) {
             },
             Qt::QueuedConnection);
     }
+    if (dialog && event->type() == QEvent::WindowStateChange &&
+        (static_cast<QWidget*>(watched)->windowState() & Qt::WindowMinimized)) {
+        // A window manager may offer to minimise a dialog although the dialog asks for no such
+        // button; minimised, a modal dialog would hold the console's keys from where no one sees
+        // it. It comes straight back.
+        QPointer<QWidget> minimised = static_cast<QWidget*>(watched);
+        QMetaObject::invokeMethod(
+            this,
+            [minimised] {
+                if (!minimised || !(minimised->windowState() & Qt::WindowMinimized)) return;
+                minimised->setWindowState(minimised->windowState() & ~Qt::WindowMinimized);
+                minimised->show();
+                minimised->raise();
+                minimised->activateWindow();
+            },
+            Qt::QueuedConnection);
+    }
     if (dialog && event->type() == QEvent::Hide && !focusReturnQueued_) {
         // Queued: the dialog's own hiding (and a modal loop's end) is over by then.
         focusReturnQueued_ = true;

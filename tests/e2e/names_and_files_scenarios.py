@@ -157,9 +157,59 @@ def backup_and_restore_run_from_the_keyboard(s):
     s.wait_focus(HINT, timeout=5)
 
 
+def answer_file_dialog_with_clicks(s, path, accept):
+    """Qt's file dialog worked with the mouse: a held click in the name box, the path typed, a held
+    click on its accept button."""
+    wait_for(lambda: s.ui.find_all(role="dialog") or s.ui.find_all(role="file chooser"), 10,
+             what="the file dialog")
+    time.sleep(0.6)
+    box = s.ui.focused()
+    check(box is not None and box.role == "text", f"the file dialog's focus is on {box}")
+    s.click_at(*box.centre)
+    s.key("ctrl+a")
+    s.type(path)
+    s.click(starts=accept, role="push button")
+
+
+def names_export_and_restore_run_with_held_clicks(s):
+    s.ensure_read()
+    s.key("F11")
+    box = s.ui.find("系统管理密码", timeout=5)
+    s.click_at(*box.centre)
+    s.type(SWITCH_PASSWORD)
+    s.click("确定")
+    s.ui.find("设置类别", "push button", timeout=5)
+    s.click("设置名称")
+    s.ui.find("导出", "push button", timeout=10)
+    out = os.path.join(s.work, "exported-by-mouse.csv")
+    s.click("导出")
+    answer_file_dialog_with_clicks(s, out, "保存")
+    wait_for(lambda: os.path.exists(out), 10, what="the names exported with the mouse")
+    with open(out, encoding="utf-8-sig") as f:
+        check("8004,5,调度室" in f.read(), "the exported sheet lacks the imported name")
+    s.click(starts="返回", role="push button")
+    s.ui.find("设置类别", "push button", timeout=5)
+    s.click("退出")
+    s.ui.gone("设置类别", "push button", timeout=5)
+    # The restore of the backup made from the keyboard, with the mouse.
+    archive = os.path.join(s.work, "backup.tar")
+    check(os.path.exists(archive), "the keyboard scenario left no backup to restore")
+    s.key("F11")
+    box = s.ui.find("系统管理密码", timeout=5)
+    s.click_at(*box.centre)
+    s.type(SWITCH_PASSWORD)
+    s.click("恢复配置")
+    answer_file_dialog_with_clicks(s, archive, "打开")
+    s.ui.find(starts="配置已恢复", timeout=10)
+    s.screenshot("restored-by-mouse")
+    s.click("退出")
+    s.wait_focus(HINT, timeout=5)
+
+
 if __name__ == "__main__":
     sys.exit(run([the_switch_is_read,
                   a_key_press_answers_a_ringing_port,
                   f8_names_the_missed_call_enter_will_call_back,
                   names_come_in_from_a_gbk_sheet_keyed_by_number,
-                  backup_and_restore_run_from_the_keyboard], __doc__))
+                  backup_and_restore_run_from_the_keyboard,
+                  names_export_and_restore_run_with_held_clicks], __doc__))

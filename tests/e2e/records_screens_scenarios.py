@@ -6,6 +6,7 @@ through a save and goes back with Esc; fixed lists take no typed text and are re
 the journal filters by what its boxes say."""
 
 import os
+import subprocess
 import sys
 import time
 
@@ -138,6 +139,57 @@ def each_dialog_opens_and_closes_with_held_clicks(s):
     s.ui.gone("设置类别", "push button", timeout=5)
 
 
+def a_deletion_is_carried_out_with_held_clicks(s):
+    open_call_records(s)
+    huadan = os.path.join(s.data_dir, "huadan.dat")
+    with open(huadan, "rb") as f:
+        before = f.read()
+    s.click("删除")
+    s.ui.find("删除话单：选择删除时间段", "label", timeout=5)
+    for name, text in (("年", time.strftime("%Y")), ("月", str(int(time.strftime("%m"))))):
+        box = s.ui.find(name, "text", timeout=3)
+        s.click_at(*box.centre)
+        s.key("ctrl+a")
+        s.type(text)
+    s.click("确定删除")
+    question = s.ui.find(starts="确定删除这", role="label", timeout=10)
+    check("条记录" in question.name, f"the question reads {question.name!r}")
+    s.click(starts="是", role="push button")
+    s.ui.gone(starts="确定删除这", role="label", timeout=5)
+    s.ui.find(starts="已删除", timeout=10)
+    with open(huadan, "rb") as f:
+        after = f.read()
+    check(after != before, "huadan.dat is unchanged after a deletion that was confirmed")
+    s.screenshot("deleted")
+    s.click("返回系统管理")
+    s.ui.find("设置类别", "push button", timeout=5)
+    s.click("退出")
+    s.ui.gone("设置类别", "push button", timeout=5)
+
+
+def a_dialog_the_window_manager_minimises_comes_back(s):
+    # A window manager draws its own buttons on a dialog; minimising it must not leave the console
+    # held by a dialog no one sees. (Without a window manager nothing can minimise it.)
+    open_call_records(s)
+    s.tab_to("查看", "push button")
+    s.key("Return")
+    s.ui.find("查看话单：选择查询条件", "label", timeout=5)
+    time.sleep(0.5)
+    window = subprocess.run(["xdotool", "getactivewindow"], env=s.env, capture_output=True,
+                            text=True).stdout.strip()
+    if window:
+        subprocess.run(["xdotool", "windowminimize", window], env=s.env, check=False)
+    time.sleep(1.5)
+    state = subprocess.run(["xprop", "-id", window, "WM_STATE"], env=s.env, capture_output=True,
+                           text=True).stdout if window else ""
+    check("Iconic" not in state, f"the dialog stays minimised: {state.strip()}")
+    s.ui.find("查看话单：选择查询条件", "label", timeout=5)
+    s.wait_focus("年", timeout=5)
+    s.key("Escape")
+    s.ui.gone("查看话单：选择查询条件", "label", timeout=5)
+    leave_to_the_keyboard(s)
+
+
 def statistics_stay_in_front_through_a_save(s):
     open_call_records(s)
     s.tab_to("话务统计", "push button")
@@ -218,6 +270,8 @@ if __name__ == "__main__":
     sys.exit(run([the_switch_is_read_and_a_call_recorded,
                   each_dialog_says_what_it_does_from_the_keyboard,
                   each_dialog_opens_and_closes_with_held_clicks,
+                  a_deletion_is_carried_out_with_held_clicks,
+                  a_dialog_the_window_manager_minimises_comes_back,
                   statistics_stay_in_front_through_a_save,
                   the_journal_lists_are_fixed_and_named], __doc__,
                  console_ini=f"[printer]\npdf={PDF}\n"))

@@ -1,5 +1,6 @@
 // fomf7 driven through its real buttons: panels, navigation, and the password, clock and
 // identification frames.
+#include <QApplication>
 #include <QSet>
 
 #include "management_test_support.h"
@@ -195,6 +196,37 @@ TEST_F(Hub, EnterInTheNewPasswordBoxIsItsConfirm) {
     QTest::keyClicks(box, QStringLiteral("123456"));
     QTest::keyClick(box, Qt::Key_Return);
     EXPECT_EQ(writtenHex(), QStringList{"F5 01 12 34 56 6D FF"});
+}
+
+TEST_F(Hub, EscClosesTheOpenPanelsOneAtATimeAndThenLeaves) {
+    QWidget* window = hub->window();
+    window->show();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto escape = [this] {
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : hub, Qt::Key_Escape);
+    };
+    click(hub, "Command10");
+    click(hub, "Command5");
+    ASSERT_EQ(visiblePanels(), QStringLiteral("1001"));
+    escape();
+    EXPECT_EQ(visiblePanels(), QStringLiteral("0001"));
+    EXPECT_EQ(QApplication::focusWidget(), find<QWidget>(hub, "Command5"));
+    escape();
+    EXPECT_EQ(visiblePanels(), QStringLiteral("0000"));
+    EXPECT_EQ(QApplication::focusWidget(), find<QWidget>(hub, "Command10"));
+
+    // A new password half typed is not kept for the next one who opens the panel.
+    click(hub, "Command7");
+    QTest::keyClicks(find<QLineEdit>(hub, "Text1"), QStringLiteral("123"));
+    escape();
+    EXPECT_EQ(visiblePanels(), QStringLiteral("0000"));
+    EXPECT_TRUE(find<QLineEdit>(hub, "Text1")->text().isEmpty());
+    EXPECT_EQ(console.screens.events, QStringList{});
+
+    escape();
+    EXPECT_EQ(console.screens.events, (QStringList{"unload:fomf7", "show:kb1"}));
 }
 
 TEST_F(Hub, EveryPrefixBoxHasANameOfItsOwnAndEnterSends) {

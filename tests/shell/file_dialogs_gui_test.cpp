@@ -4,6 +4,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QPointer>
+#include <QTest>
+#include <QAbstractItemView>
+#include <QLineEdit>
+#include <QFile>
+#include <QCompleter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -61,6 +67,43 @@ TEST(FileDialogs, RealSaveDialogOpensInTheRememberedFolderWithTheFittingFilter) 
     EXPECT_EQ(directory, QDir(chosen.path()).absolutePath());
     EXPECT_EQ(filter, QStringLiteral("CSV 表格 (*.csv)"));
     EXPECT_EQ(dialogs.startFolder(), chosen.path());  // cancelled: still the same folder
+}
+
+// A typed path completes inside the name box: a list under it would swallow the click on 打开.
+TEST(FileDialogs, ATypedPathIsCompletedInTheBoxAndOpened) {
+    QTemporaryDir folder;
+    const QString archive = QDir(folder.path()).filePath(QStringLiteral("backup.tar"));
+    QFile(archive).open(QIODevice::WriteOnly);
+    FileDialogs dialogs;
+    QCompleter::CompletionMode mode = QCompleter::PopupCompletion;
+    bool popupShown = true;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        poll.stop();
+        auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!box || !box->completer()) {
+            ADD_FAILURE() << "the dialog has no name box with a completer";
+            dialog->reject();
+            return;
+        }
+        mode = box->completer()->completionMode();
+        QPointer<QAbstractItemView> list = box->completer()->popup();
+        box->setText(archive);
+        popupShown = list && list->isVisible();
+        QTest::keyClick(box, Qt::Key_Return);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "Enter left the dialog open with " << box->text().toStdString();
+            dialog->reject();
+        }
+    });
+    poll.start(10);
+    const QString path =
+        dialogs.openFileName(nullptr, QStringLiteral("恢复配置"), {QStringLiteral("tar")});
+    EXPECT_EQ(mode, QCompleter::InlineCompletion);
+    EXPECT_FALSE(popupShown);
+    EXPECT_EQ(path, archive);
 }
 
 }  // namespace

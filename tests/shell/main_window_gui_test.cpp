@@ -585,6 +585,14 @@ TEST_F(ExitDialogTest, APasswordLeftInTheBoxIsGoneWhenTheDialogCloses) {
     EXPECT_TRUE(box->text().isEmpty());
 }
 
+TEST_F(ExitDialogTest, AMinimisedDialogComesStraightBack) {
+    // Window managers draw their own buttons on dialogs; the one that minimises must not hide it.
+    dialog->setWindowState(Qt::WindowMinimized);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !(dialog->windowState() & Qt::WindowMinimized); },
+                                1000));
+    EXPECT_TRUE(dialog->isVisible());
+}
+
 TEST_F(ExitDialogTest, MaskedCharactersAreStars) {
     auto* box = child<QLineEdit>(*dialog, "Text1");
     QTest::keyClicks(box, QStringLiteral("12"));
