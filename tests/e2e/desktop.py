@@ -631,6 +631,8 @@ def focus_mark_share(s, node, away=("Tab",), band=(1, 4)):
     inner, outer = band
     x0, y0 = node.x - outer, node.y - outer
     w, h = node.width + 2 * outer, node.height + 2 * outer
+    # The focus is known to the accessibility tree before the mark is drawn on a busy machine.
+    time.sleep(0.4)
     focused = s.pixels(x0, y0, w, h)
     s.key(*away)
     time.sleep(0.4)

@@ -121,6 +121,16 @@ def the_hub_panels_answer_enter_and_name_their_boxes(s):
     s.ui.find("输入错误", "label", timeout=5)
     check(not s.sim.frames_since(mark, 0xF7), "prefixes with errors were sent")
     s.screenshot("prefix-panel")
+    # Esc closes the open panels one at a time, the focus going back to the button that opened
+    # each; only then does it leave the hub.
+    s.key("Escape")
+    s.ui.gone("1局向出局号", timeout=3)
+    s.wait_focus("设置字冠")
+    check(s.ui.find_all(starts="已设置调度机时间为"), "Esc on the prefixes closed the clock's panel too")
+    s.key("Escape")
+    s.ui.gone(starts="已设置调度机时间为", timeout=3)
+    s.wait_focus("设置时间")
+    s.ui.find("设置类别", "push button", timeout=3)
     s.key("Escape")
     back_on_the_keyboard(s)
 

@@ -229,6 +229,28 @@ TEST_F(Hub, EscClosesTheOpenPanelsOneAtATimeAndThenLeaves) {
     EXPECT_EQ(console.screens.events, (QStringList{"unload:fomf7", "show:kb1"}));
 }
 
+TEST_F(Hub, TabStaysOnTheHubOverTheOverviewThatOpenedIt) {
+    configureCodes();
+    QWidget* overview = show(Screen::Overview);
+    QTest::keyClicks(find<QLineEdit>(overview, "Text1"), kIdentCode);
+    click(overview, "enter");
+    hub = console.screens.loadedScreen(Screen::SettingsHub);
+    ASSERT_NE(hub, nullptr);
+    QWidget* window = hub->window();
+    window->show();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    find<QWidget>(hub, "Command3")->setFocus();
+    for (int press = 0; press < 40; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_FALSE(overview->isAncestorOf(focused))
+            << "Tab " << press + 1 << " reached " << focused->objectName().toStdString()
+            << " on the overview beneath";
+    }
+}
+
 TEST_F(Hub, EveryPrefixBoxHasANameOfItsOwnAndEnterSends) {
     click(hub, "Command5");
     QSet<QString> names;
