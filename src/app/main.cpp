@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "central/central_sync.h"
+#include "diagnostics/message_log.h"
 #include "central/room_queries.h"
 #include "journal/console_watch.h"
 #include "journal/journal.h"
@@ -32,17 +33,22 @@
 #include "management/service_codes.h"
 #include "missed_calls/missed_call_book.h"
 #include "modules/lazy_sound_player.h"
+#include "modules/module_loader.h"
 #include "monitor/line_monitor_screen.h"
 #include "monitor/line_recorder.h"
 #include "platform/clock.h"
+#include "platform/journald_log.h"
 #include "platform/process_cpu.h"
 #include "platform/qt_serial_port.h"
+#include "platform/serial_lock.h"
+#include "platform/sound_module.h"
 #include "platform/termination_signals.h"
 #include "ports/ports_screens.h"
 #include "records/records_screens.h"
 #include "shell/console_context.h"
 #include "shell/console_effects.h"
 #include "shell/main_window.h"
+#include "site_check/site_check.h"
 #include "startup/command_line.h"
 #include "startup/locations.h"
 #include "startup/qt_translations.h"
@@ -89,16 +95,37 @@ int setServiceCode(int argc, char** argv, const startup::CommandLine& line) {
     return management::runSetServiceCode(install, line.serviceCodeKind, in, err);
 }
 
-// One line on standard error (the session log) for whoever installs or supports the console:
-// where its files are and how the serial port opened.
+// The site as the user running this finds it, one line a check on standard output; no window.
+int checkSite(int argc, char** argv, const startup::CommandLine& line) {
+    QCoreApplication app(argc, argv);
+    site_check::Site site;
+    site.dataDir = dataDirectory(line, programDirectory(argv[0]));
+    site.translationsDir = startup::qtTranslationsDirectory();
+    site.hostName = QSysInfo::machineHostName();
+    site.lockDirectories = platform::serialLockDirectories();
+    site.soundOutputs = [](QString* error) {
+        const platform::SoundModule* module =
+            modules::loadModuleAs<platform::SoundModule>(platform::kSoundModuleName, error);
+        return module ? module->outputDevices() : QStringList();
+    };
+    const QVector<site_check::Finding> findings = site_check::checkSite(site);
+    QTextStream out(stdout);
+    for (const site_check::Finding& finding : findings) out << site_check::lineOf(finding) << '\n';
+    out << site_check::summaryOf(findings) << '\n';
+    out.flush();
+    return site_check::exitStatus(findings);
+}
+
+// One line for whoever installs or supports the console: where its files are and how the serial
+// port opened.
 void reportLocations(const QString& dataDir, const platform::FileLookup& files,
                      const QString& portStatus) {
     const QString ring = files.find(shell::Supervision::ringFile(1));
-    std::fprintf(stderr, "dispatch-console %s: data directory %s; sounds from %s; %s\n",
-                 qPrintable(startup::consoleVersion()), qPrintable(dataDir),
-                 ring.isEmpty() ? "nowhere (no sound)" : qPrintable(QFileInfo(ring).absolutePath()),
-                 qPrintable(portStatus));
-    std::fflush(stderr);
+    qInfo().noquote() << QStringLiteral("dispatch-console %1: data directory %2; sounds from %3; %4")
+                             .arg(startup::consoleVersion(), dataDir,
+                                  ring.isEmpty() ? QStringLiteral("nowhere (no sound)")
+                                                 : QFileInfo(ring).absolutePath(),
+                                  portStatus);
 }
 
 // The status bar's standing message while journal.db cannot be used.
@@ -237,9 +264,11 @@ int runConsole(int argc, char** argv, const startup::CommandLine& line,
     app.setQuitOnLastWindowClosed(false);
     QTranslator qtTexts;
     if (!startup::installQtTranslation(app, qtTexts)) {
-        std::fprintf(
-            stderr, "dispatch-console: %s.qm not found in %s; Qt's dialogs speak English\n",
-            qPrintable(startup::kQtTranslation), qPrintable(startup::qtTranslationsDirectory()));
+        qWarning().noquote() << QStringLiteral(
+                                    "dispatch-console: %1.qm not found in %2; Qt's dialogs speak "
+                                    "English")
+                                    .arg(startup::kQtTranslation,
+                                         startup::qtTranslationsDirectory());
     }
     shell::installFontSubstitutions();
     const QString programDir = programDirectory(argv[0]);
@@ -348,10 +377,9 @@ int runConsole(int argc, char** argv, const startup::CommandLine& line,
                          endedBySignal = true;
                          const shell::ExitSafety left = window->endWithoutAsking();
                          if (left.records > 0 || left.events > 0)
-                             std::fprintf(stderr,
-                                          "dispatch-console: signal %d: %d call records and %d "
-                                          "journal events could not be kept and are lost\n",
-                                          signalNumber, left.records, left.events);
+                             qCritical("dispatch-console: signal %d: %d call records and %d "
+                                       "journal events could not be kept and are lost",
+                                       signalNumber, left.records, left.events);
                      });
     supervision.notifyOnce(missed_calls::loadMessage(missedLoad, missedCalls), clock.now());
     reportLocations(dataDir, files, state.portStatusText);
@@ -396,6 +424,10 @@ int runConsole(int argc, char** argv, const startup::CommandLine& line,
 int main(int argc, char** argv) {
     QElapsedTimer sinceStart;
     sinceStart.start();
+    // From the first message on, Qt's own included: a kiosk session keeps no standard error.
+    platform::JournaldLog systemJournal(diagnostics::kJournalIdentifier);
+    diagnostics::MessageLog messages(systemJournal);
+    messages.install();
     QCoreApplication::setApplicationName(kApplicationName);
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
@@ -420,6 +452,8 @@ int main(int argc, char** argv) {
         case startup::CommandLine::Action::RoomSchema:
             std::fputs(central::roomSchemaScript().toUtf8().constData(), stdout);
             return 0;
+        case startup::CommandLine::Action::Check:
+            return checkSite(argc, argv, line);
         case startup::CommandLine::Action::Run:
             break;
     }

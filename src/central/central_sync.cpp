@@ -716,7 +716,7 @@ CentralSync::~CentralSync() {
     // The program itself calls finish() and leaves this object alone when it returns false; here
     // a thread still connecting is waited for (the connection's own time limit ends it).
     if (!finish(2000)) {
-        std::fprintf(stderr, "dispatch-console: waiting for the room's sync to stop\n");
+        qWarning("dispatch-console: waiting for the room's sync to stop");
         intakeThread_->wait();
         sender_ = nullptr;
         if (SendWorker* sender = senderLeft_)

@@ -129,8 +129,11 @@ QStringList statementsOfVersion(int version) {
     return statements;
 }
 
-const QString kConsoleTables = QStringLiteral(
-    "room_schema_version, room_event, room_call_record, room_missed_call, room_missed_return");
+const QStringList kConsoleTableNames = {
+    QStringLiteral("room_schema_version"), QStringLiteral("room_event"),
+    QStringLiteral("room_call_record"), QStringLiteral("room_missed_call"),
+    QStringLiteral("room_missed_return")};
+const QString kConsoleTables = kConsoleTableNames.join(QStringLiteral(", "));
 
 // The two-key advisory lock that stands for an identity: its first 28 bits.
 int identityLockKey(const QString& identity) {
@@ -276,6 +279,67 @@ ServerStatus RoomServer::connect() {
     const ServerStatus schema = applySchema();
     if (schema != ServerStatus::Ok) close();
     return schema;
+}
+
+RoomInspection RoomServer::inspect() {
+    RoomInspection found;
+    if (!QSqlDatabase::isDriverAvailable(kDriver)) {
+        found.status = ServerStatus::DriverMissing;
+        found.detail = QStringLiteral("no QPSQL driver");
+        return found;
+    }
+    close();
+    QSqlDatabase db = roomConnection(connectionName_, settings_, applicationName_);
+    if (!db.open()) {
+        const QSqlError e = db.lastError();
+        found.detail = e.text();
+        found.status = connectFailure(found.detail, e.nativeErrorCode());
+        return found;
+    }
+    auto refused = [&](const QSqlQuery& q) {
+        found.status = statusOf(q.lastError());
+        found.detail = lastError_;
+        close();
+        return found;
+    };
+    QSqlQuery q(db);
+    // The rights the sync uses on each table: it reads and adds rows, nothing else. A table that
+    // is not there has no rights to ask about (has_table_privilege of a null is null).
+    QStringList names;
+    for (const QString& table : kConsoleTableNames) names << u'\'' + table + u'\'';
+    if (!run(q, QStringLiteral("SELECT t, to_regclass(t) IS NOT NULL, "
+                               "coalesce(has_table_privilege(to_regclass(t), 'SELECT'), false), "
+                               "coalesce(has_table_privilege(to_regclass(t), 'INSERT'), false) "
+                               "FROM unnest(ARRAY[%1]) AS t")
+                    .arg(names.join(u','))))
+        return refused(q);
+    bool versionReadable = false;
+    while (q.next()) {
+        const QString table = q.value(0).toString();
+        if (!q.value(1).toBool()) {
+            found.missingTables << table;
+            continue;
+        }
+        if (!q.value(2).toBool()) found.missingRights << table + QStringLiteral(" SELECT");
+        if (!q.value(3).toBool()) found.missingRights << table + QStringLiteral(" INSERT");
+        if (table == kConsoleTableNames.first()) versionReadable = q.value(2).toBool();
+    }
+    if (!run(q, QStringLiteral("SELECT coalesce(has_schema_privilege(current_schema(), 'CREATE'), "
+                               "false)")) ||
+        !q.next())
+        return refused(q);
+    found.mayCreate = q.value(0).toBool();
+    if (found.missingTables.contains(kConsoleTableNames.first())) {
+        found.schemaVersion = 0;
+    } else if (versionReadable) {
+        if (!run(q, QStringLiteral("SELECT coalesce(max(version), 0) FROM room_schema_version")) ||
+            !q.next())
+            return refused(q);
+        found.schemaVersion = q.value(0).toInt();
+    }
+    found.status = ServerStatus::Ok;
+    close();
+    return found;
 }
 
 ServerStatus RoomServer::applySchema() {

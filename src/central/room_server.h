@@ -57,6 +57,22 @@ struct SendResult {
     QVector<qint64> collided;
 };
 
+// What a look at the server found, leaving everything there as it was.
+struct RoomInspection {
+    // Of the connection (Ok once logged in) or of the first statement the server refused.
+    ServerStatus status = ServerStatus::Unreachable;
+    // The server's or the client library's words when status is not Ok.
+    QString detail;
+    // The schema version on the server: 0 without the version table, -1 when it could not be read.
+    int schemaVersion = -1;
+    // Whether the role may create tables: a console then brings an old schema up to date itself.
+    bool mayCreate = false;
+    // Each "table RIGHT" the sync needs (reading and adding rows) and the role lacks, and the
+    // tables that are not there.
+    QStringList missingRights;
+    QStringList missingTables;
+};
+
 // Who holds this console's identity on the server.
 enum class IdentityClaim { Claimed, HeldByAnother, HeldByEarlierConnection, Failed };
 
@@ -77,6 +93,9 @@ class RoomServer {
     ServerStatus connect();
     void close();
     bool isOpen() const;
+    // Connects and reads the schema version and the role's rights, changing nothing; the
+    // connection is closed again.
+    RoomInspection inspect();
     // Holds `identity` for as long as the connection lasts; another console presenting the same
     // one (a copied data directory) finds it held.
     IdentityClaim claimIdentity(const QString& identity);

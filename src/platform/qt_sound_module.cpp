@@ -1,4 +1,6 @@
 // The sound module's entry point.
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QObject>
 
 #include "qt_sound_player.h"
@@ -13,6 +15,15 @@ class QtSoundModule final : public QObject, public SoundModule {
   public:
     std::unique_ptr<SoundPlayer> createPlayer(const FileLookup& files) override {
         return std::make_unique<QtSoundPlayer>(files);
+    }
+
+    QStringList outputDevices() const override {
+        QStringList names;
+        const QAudioDevice preferred = QMediaDevices::defaultAudioOutput();
+        if (!preferred.isNull()) names << preferred.description();
+        for (const QAudioDevice& device : QMediaDevices::audioOutputs())
+            if (device.id() != preferred.id()) names << device.description();
+        return names;
     }
 };
 

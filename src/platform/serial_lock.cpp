@@ -38,20 +38,29 @@ bool processRuns(qint64 pid) {
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
 }
 
-StaleLock findStaleLock(const QString& device, const QStringList& directories) {
+SerialLockFile readSerialLock(const QString& device, const QStringList& directories) {
     const QString name = serialLockFileName(device);
     for (const QString& dir : directories) {
         const QString path = QDir(dir).filePath(name);
         if (!QFileInfo::exists(path)) continue;
+        SerialLockFile lock{SerialLockFile::State::Unreadable, name, path, 0};
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) return {};
+        if (!file.open(QIODevice::ReadOnly)) return lock;
         // The first line holds the process id, alone or padded (both lock file styles).
         bool ok = false;
         const qint64 pid = file.readLine(64).trimmed().toLongLong(&ok);
-        if (!ok || processRuns(pid)) return {};
-        return {name, path, pid};
+        if (!ok) return lock;
+        lock.pid = pid;
+        lock.state = processRuns(pid) ? SerialLockFile::State::Held : SerialLockFile::State::Stale;
+        return lock;
     }
     return {};
+}
+
+StaleLock findStaleLock(const QString& device, const QStringList& directories) {
+    const SerialLockFile lock = readSerialLock(device, directories);
+    if (lock.state != SerialLockFile::State::Stale) return {};
+    return {lock.name, lock.path, lock.pid};
 }
 
 }  // namespace platform

@@ -18,6 +18,22 @@ QString serialLockFileName(const QString& device);
 // that does not exist (yet) stays as it is.
 QString resolvedSerialDevice(const QString& configured);
 
+// The lock file a device has, as found in the first of the directories holding one.
+struct SerialLockFile {
+    enum class State {
+        None,        // no lock file
+        Held,        // its process runs: the device is in use
+        Stale,       // its process is gone
+        Unreadable,  // no process id can be read from it
+    };
+    State state = State::None;
+    QString name;
+    QString path;
+    qint64 pid = 0;
+};
+
+SerialLockFile readSerialLock(const QString& device, const QStringList& directories);
+
 struct StaleLock {
     // The lock file's name, empty when no stale lock was found.
     QString name;

@@ -2,6 +2,7 @@
 // the program loads it once its window is up rather than at start.
 #pragma once
 
+#include <QStringList>
 #include <QtPlugin>
 #include <memory>
 
@@ -17,9 +18,12 @@ class SoundModule {
     virtual ~SoundModule() = default;
     // Files are found through files, which must outlive the player.
     virtual std::unique_ptr<SoundPlayer> createPlayer(const FileLookup& files) = 0;
+    // The sound outputs the system offers now, by their descriptions, the default one first;
+    // empty when there is none.
+    virtual QStringList outputDevices() const = 0;
 };
 
 }  // namespace platform
 
-#define CONSOLE_SOUND_MODULE_IID "dispatch-console.SoundModule/1"
+#define CONSOLE_SOUND_MODULE_IID "dispatch-console.SoundModule/2"
 Q_DECLARE_INTERFACE(platform::SoundModule, CONSOLE_SOUND_MODULE_IID)

@@ -13,6 +13,7 @@ const QString kSetServiceCode = QStringLiteral("set-service-code");
 const QString kHelp = QStringLiteral("help");
 const QString kVersion = QStringLiteral("version");
 const QString kRoomSchema = QStringLiteral("room-schema");
+const QString kCheck = QStringLiteral("check");
 
 // Options of Qt's application object that take a value, accepted with one dash or two.
 const QStringList kQtValueOptions = {QStringLiteral("platform"),
@@ -89,7 +90,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
                                          QStringLiteral("ident|zone"));
     const QCommandLineOption roomSchema(kRoomSchema,
                                         QStringLiteral("Print the room's schema for psql."));
-    parser.addOptions({help, version, dataDir, serviceCode, roomSchema});
+    const QCommandLineOption check(kCheck, QStringLiteral("Check the site and exit."));
+    parser.addOptions({help, version, dataDir, serviceCode, roomSchema, check});
 
     CommandLine line;
     if (!parser.parse(ownArguments(arguments))) {
@@ -122,6 +124,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         line.action = CommandLine::Action::SetServiceCode;
     } else if (parser.isSet(roomSchema)) {
         line.action = CommandLine::Action::RoomSchema;
+    } else if (parser.isSet(check)) {
+        line.action = CommandLine::Action::Check;
     }
     return line;
 }
@@ -132,6 +136,7 @@ QString helpText(const QString& dataDirInUse, const QString& shareDir) {
                "       dispatch-console [--data-dir DIR] --set-service-code ident|zone   "
                "(reads the code from stdin)\n"
                "       dispatch-console --room-schema | psql ...   (the room's shared store)\n"
+               "       dispatch-console [--data-dir DIR] --check   (run as the operator)\n"
                "       dispatch-console --help | --version\n"
                "\n"
                "  --data-dir DIR              where tamsor.dat, jianhao.dat, huadan.dat and "
@@ -146,12 +151,24 @@ QString helpText(const QString& dataDirInUse, const QString& shareDir) {
                "from stdin\n"
                "  --room-schema               print the room's PostgreSQL schema as a psql script\n"
                "                              (psql -v console_role=ROLE also grants that role)\n"
+               "  --check                     check this site as the user running it, one line "
+               "each:\n"
+               "                              data directory and files, serial ports and their "
+               "locks,\n"
+               "                              sound device, Qt's translations, the SQLite driver "
+               "and,\n"
+               "                              with [central], the room's server; marked "
+               "正常/警告/错误.\n"
+               "                              Exit status 0 unless a line says 错误. Needs no "
+               "display.\n"
                "  -h, --help                  show this text\n"
                "  -v, --version               show the version (%1)\n"
                "\n"
                "Data directory in use: %2\n"
                "Sounds and pic.jpg are looked up in the working directory, the data directory,\n"
                "%3 and the program's directory, in this order.\n"
+               "Diagnostics go to stderr and to the system journal: journalctl -t "
+               "dispatch-console\n"
                "Set CONSOLE_READY_REPORT=1 to print 'ready <ms> cpu <ms>' on stderr once the "
                "keyboard is drawn.\n")
         .arg(consoleVersion(), dataDirInUse, shareDir);

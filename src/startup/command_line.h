@@ -8,7 +8,7 @@
 namespace startup {
 
 struct CommandLine {
-    enum class Action { Run, Help, Version, SetServiceCode, RoomSchema, Error };
+    enum class Action { Run, Help, Version, SetServiceCode, RoomSchema, Check, Error };
     Action action = Action::Run;
     // --data-dir; empty when not given.
     QString dataDir;

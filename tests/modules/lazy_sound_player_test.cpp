@@ -28,6 +28,7 @@ class RecordingModule final : public platform::SoundModule {
         };
         return std::make_unique<Player>(calls);
     }
+    QStringList outputDevices() const override { return {}; }
     QStringList calls;
 };
 

@@ -55,7 +55,7 @@ sim_contents=$(dpkg-deb -c "$sim_deb" | awk '{print $6}')
 grep -qxF ./usr/bin/switch-sim <<<"$sim_contents" || fail "dispatch-console-sim lacks /usr/bin/switch-sim"
 depends=$(dpkg-deb -f "$console_deb" Depends)
 for dep in libqt6core6 libqt6widgets6 libqt6serialport6 fonts-noto-cjk qt6-qpa-plugins libqt6sql6-sqlite \
-           qt6-translations-l10n; do
+           qt6-translations-l10n libsystemd0; do
   grep -q "$dep" <<<"$depends" || fail "Depends lacks $dep: $depends"
 done
 [ "$(dpkg-deb -f "$console_deb" Version)" = "$version" ] || fail "package version is not $version"

@@ -98,6 +98,12 @@ void LineEnd::onConsoleClosed() {
     ::ioctl(heldSlave_, TIOCNXCL);
 }
 
+QString LineEnd::grantAccess(const TerminalAccess& access) {
+    // Through the end held open: the very terminal made here, whatever its path names meanwhile.
+    if (heldSlave_ < 0) return QStringLiteral("%1 is not held open").arg(consolePath_);
+    return applyTerminalAccess(heldSlave_, consolePath_, access);
+}
+
 QString LineEnd::openDevice(const QString& path) {
     const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return systemError(QStringLiteral("cannot open %1").arg(path));

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+#include "terminal_access.h"
+
 namespace switchsim {
 
 struct LineOptions {
@@ -30,6 +32,8 @@ class LineEnd : public QObject {
     // Uses a device that already exists (a serial port, or one end of a pair made elsewhere).
     QString openDevice(const QString& path);
     QString consolePath() const { return consolePath_; }
+    // Gives the pseudo-terminal's console side the group and mode; the reason when it cannot.
+    QString grantAccess(const TerminalAccess& access);
 
     // Queues one frame; it goes out whole, after everything queued before it. done runs once its
     // last byte has been written to the line.

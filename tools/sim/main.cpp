@@ -14,6 +14,7 @@
 #include "room.h"
 #include "script.h"
 #include "simulator.h"
+#include "terminal_access.h"
 
 namespace {
 
@@ -124,8 +125,19 @@ int main(int argc, char** argv) {
     const QCommandLineOption exitOnEof(
         QStringLiteral("exit-on-eof"),
         QStringLiteral("Quit when stdin closes (after queued commands); otherwise keep running."));
+    const QCommandLineOption group(
+        QStringLiteral("group"),
+        QStringLiteral("Give the pseudo-terminals this group, as a serial device has (dialout), "
+                       "so that consoles of its members can open them; mode 0660 unless --mode "
+                       "says otherwise. Needs root or membership of the group."),
+        QStringLiteral("NAME"));
+    const QCommandLineOption mode(
+        QStringLiteral("mode"),
+        QStringLiteral("Mode of the pseudo-terminals: 0600, 0620, 0640 or 0660 (others never get "
+                       "the line). The --link-dir directory is opened to their group too."),
+        QStringLiteral("OCTAL"));
     parser.addOptions({device, link, heartbeat, fast, baud, verbose, scenario, keyboard, odd,
-                       consoles, linkDir, exitOnEof});
+                       consoles, linkDir, exitOnEof, group, mode});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -164,12 +176,24 @@ int main(int argc, char** argv) {
             QStringLiteral("--consoles makes its own lines: use --link-dir, not --device "
                            "or --link"));
 
+    QString accessError;
+    const std::optional<switchsim::TerminalAccess> access =
+        switchsim::parseTerminalAccess(parser.value(group), parser.value(mode), &accessError);
+    if (!access) return fail(accessError);
+    if (useDevice && access->given())
+        return fail(QStringLiteral("--group and --mode are for the simulator's own "
+                                   "pseudo-terminals, not for --device"));
+
     std::vector<std::unique_ptr<switchsim::LineEnd>> lines;
     for (int i = 0; i < consoleCount; ++i) {
         lines.push_back(std::make_unique<switchsim::LineEnd>(options.line));
         const QString openError =
             useDevice ? lines.back()->openDevice(parser.value(device)) : lines.back()->openPty();
         if (!openError.isEmpty()) return fail(openError);
+        if (access->given()) {
+            const QString grantError = lines.back()->grantAccess(*access);
+            if (!grantError.isEmpty()) return fail(grantError);
+        }
     }
 
     // Links to the console sides: (link path, console side).
@@ -178,6 +202,18 @@ int main(int argc, char** argv) {
     if (parser.isSet(linkDir)) {
         const QDir dir(parser.value(linkDir));
         if (!dir.exists()) return fail(QStringLiteral("no directory %1").arg(dir.path()));
+        if (access->group) {
+            // The links are no use to the group if it cannot reach them.
+            const QString openError = switchsim::openLinkDirectory(dir.absolutePath(), *access);
+            if (!openError.isEmpty()) return fail(openError);
+            const QStringList closed =
+                switchsim::closedAncestors(dir.absolutePath(), *access->group);
+            if (!closed.isEmpty())
+                err << "switch-sim: warning: the group " << access->groupName
+                    << " cannot pass through " << closed.join(QStringLiteral(", "))
+                    << ": the links in " << dir.path() << " are out of its reach\n";
+            err.flush();
+        }
         for (int i = 0; i < consoleCount; ++i) {
             const int keyboardNo = room ? i + 1 : options.keyboard;
             links.append({dir.filePath(QStringLiteral("keyboard%1").arg(keyboardNo)),
