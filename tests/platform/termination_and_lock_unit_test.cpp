@@ -106,6 +106,29 @@ TEST_F(StaleLockLookup, ALiveHolderAnUnreadableIdOrNoFileIsNoStaleLock) {
     EXPECT_TRUE(lookup().name.isEmpty()) << "the first directory holding a lock decides";
 }
 
+TEST_F(StaleLockLookup, ALockReadsAsHeldStaleOrUnreadableWithItsProcess) {
+    using State = SerialLockFile::State;
+    const auto read = [&] { return readSerialLock(QStringLiteral("/dev/ttyS0"), dirs()); };
+    EXPECT_EQ(read().state, State::None);
+    const qint64 dead = deadProcessId();
+    const struct {
+        QByteArray text;
+        State state;
+        qint64 pid;
+    } cases[] = {
+        {QByteArray::number(::getpid()) + "\ndispatch-console\nhost\n", State::Held, ::getpid()},
+        {QByteArray::number(dead).rightJustified(10, ' ') + "\n", State::Stale, dead},
+        {"not a number\n", State::Unreadable, 0},
+    };
+    for (const auto& c : cases) {
+        putLock("second", c.text);
+        const SerialLockFile lock = read();
+        EXPECT_EQ(lock.state, c.state) << c.text.constData();
+        EXPECT_EQ(lock.pid, c.pid) << c.text.constData();
+        EXPECT_EQ(lock.path, QDir(dir("second")).filePath(QStringLiteral("LCK..ttyS0")));
+    }
+}
+
 TEST(PortStatusText, AStaleLockNamesItsFile) {
     EXPECT_EQ(
         switchlink::PortOpener::statusText(1, OpenResult::StaleLock, QStringLiteral("LCK..ttyS0")),

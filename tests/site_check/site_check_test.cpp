@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -38,7 +39,7 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-struct Run {
+struct CheckRun {
     int exitCode = -1;
     QStringList lines;
     QString err;
@@ -57,6 +58,7 @@ struct Run {
 class Site {
   public:
     Site() : dataDir(root.filePath(QStringLiteral("data"))) {
+        clearStaleLocks();
         QDir().mkpath(dataDir);
         ::chmod(QFile::encodeName(root.path()).constData(), 0755);
         giveToOperator(dataDir);
@@ -80,11 +82,30 @@ class Site {
         ASSERT_TRUE(writeFile(path, text.toUtf8()));
         giveToOperator(path);
     }
-    // A serial lock file for the site's port, as another program leaves it, in /tmp (one of the
-    // directories the serial library uses, writable for tests of any user).
+    // Lock files that programs killed earlier left for this terminal's name (the name comes
+    // round again): the serial library removes such a file when it may; the site starts without.
+    void clearStaleLocks() {
+        for (const QString& dir : platform::serialLockDirectories()) {
+            const platform::SerialLockFile lock =
+                platform::readSerialLock(pty.slavePath(), {dir});
+            if (lock.state == platform::SerialLockFile::State::Stale ||
+                lock.state == platform::SerialLockFile::State::Unreadable)
+                QFile::remove(lock.path);
+        }
+    }
+    // Whether any lock file stands for the site's port.
+    bool locked() const {
+        return platform::readSerialLock(pty.slavePath(), platform::serialLockDirectories()).state !=
+               platform::SerialLockFile::State::None;
+    }
+    // A serial lock file for the site's port, as another program leaves it, in the first lock
+    // directory the serial library uses.
     QString lock(qint64 pid, bool operatorsOwn) {
-        const QString path = QDir(QStringLiteral("/tmp"))
-                                 .filePath(platform::serialLockFileName(pty.slavePath()));
+        QString dir;
+        for (const QString& candidate : platform::serialLockDirectories())
+            if (dir.isEmpty() && QFileInfo(candidate).isDir() && QFileInfo(candidate).isWritable())
+                dir = candidate;
+        const QString path = QDir(dir).filePath(platform::serialLockFileName(pty.slavePath()));
         EXPECT_TRUE(writeFile(path, QByteArray::number(pid) + "\nsome-program\nhost\n"));
         ::chmod(QFile::encodeName(path).constData(), 0644);
         if (operatorsOwn) giveToOperator(path);
@@ -100,11 +121,15 @@ class Site {
 };
 
 // The real program as an operator runs it over ssh: no display of any kind.
-Run runCheck(const QString& dataDir, bool asOperator) {
+CheckRun runCheck(const QString& dataDir, bool asOperator) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
         env.remove(QString::fromLatin1(name));
+    // The operator's own home is not root's (the sound server keeps its files there).
+    static const QTemporaryDir home;
+    ::chmod(QFile::encodeName(home.path()).constData(), 0777);
+    env.insert(QStringLiteral("HOME"), home.path());
     process.setProcessEnvironment(env);
     const QStringList args{QStringLiteral("--check"), QStringLiteral("--data-dir"), dataDir};
     if (asOperator && asRoot()) {
@@ -117,7 +142,7 @@ Run runCheck(const QString& dataDir, bool asOperator) {
     } else {
         process.start(QStringLiteral(DISPATCH_CONSOLE), args);
     }
-    Run run;
+    CheckRun run;
     if (!process.waitForFinished(60000)) {
         process.kill();
         process.waitForFinished();
@@ -130,13 +155,15 @@ Run runCheck(const QString& dataDir, bool asOperator) {
     return run;
 }
 
+constexpr int kAnyStatus = -2;
+
 struct Broken {
     const char* name;
     // Breaks the site; returns false to skip the row here (with the reason in *why).
     std::function<bool(Site&, QString* why)> breakIt;
     // Whether the fault is one only an operator meets (root passes every mode).
     bool asOperator;
-    int exitCode;
+    int exitCode;  // or kAnyStatus
     // The line that names the fault: its mark and subject, and words of its detail.
     QString mark;
     std::function<QString(const Site&)> subject;
@@ -153,10 +180,11 @@ class BrokenSites : public ::testing::TestWithParam<Broken> {};
 TEST_P(BrokenSites, TheLineNamesTheFaultAndTheStatusFollowsIt) {
     const Broken& row = GetParam();
     Site site;
+    if (site.locked()) GTEST_SKIP() << "another user's lock file for the terminal is in the way";
     QString why;
     if (!row.breakIt(site, &why)) GTEST_SKIP() << why.toStdString();
-    const Run run = runCheck(site.dataDir, row.asOperator);
-    EXPECT_EQ(run.exitCode, row.exitCode) << run.all();
+    const CheckRun run = runCheck(site.dataDir, row.asOperator);
+    if (row.exitCode != kAnyStatus) EXPECT_EQ(run.exitCode, row.exitCode) << run.all();
     const QString line = run.about(row.subject(site));
     ASSERT_FALSE(line.isEmpty()) << "no line about " << row.subject(site).toStdString() << "\n"
                                  << run.all();
@@ -180,7 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
                    s.dataDir = QDir(s.dataDir).filePath(QStringLiteral("not-yet"));
                    return true;
                },
-               true, 0, QStringLiteral("警告"), dirSubject, {QStringLiteral("不存在")}},
+               // Without its console.ini the port is the default /dev/ttyS0, whatever that is here.
+               true, kAnyStatus, QStringLiteral("警告"), dirSubject, {QStringLiteral("不存在")}},
         Broken{"data directory that cannot be made",
                [](Site& s, QString*) {
                    const QString file = QDir(s.dataDir).filePath(QStringLiteral("a-file"));
@@ -254,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
                    return true;
                },
                true, 1, QStringLiteral("错误"), portSubject,
-               {QStringLiteral("正被进程 %1").arg(::getpid()), QStringLiteral("/tmp/LCK..")}},
+               {QStringLiteral("正被进程 %1").arg(::getpid()), QStringLiteral("/LCK..pts_")}},
         Broken{"the operator's own stale lock, cleared at the next open",
                [](Site& s, QString*) {
                    s.lock(deadProcessId(), true);
@@ -304,7 +333,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GoodSite, EveryCheckHoldsForTheOperatorAndTheStatusIsZero) {
     Site site;
-    const Run run = runCheck(site.dataDir, true);
+    if (site.locked()) GTEST_SKIP() << "another user's lock file for the terminal is in the way";
+    const CheckRun run = runCheck(site.dataDir, true);
     EXPECT_EQ(run.exitCode, 0) << run.all();
     for (const QString& subject :
          {QStringLiteral("数据目录 ") + site.dataDir, QStringLiteral("数据文件"),
