@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "platform/serial_lock.h"
 #include "support/switch_sim_process.h"
 
 namespace {
@@ -30,6 +31,15 @@ QString groupForTest() {
 gid_t gidOf(const QString& name) {
     const group* g = ::getgrnam(name.toLocal8Bit().constData());
     return g ? g->gr_gid : static_cast<gid_t>(name.toUInt());
+}
+
+// Lock files that programs killed earlier left for a terminal's name (the names come round
+// again); the serial library removes them where it may, the test before it starts.
+void clearStaleLocks(const QString& device) {
+    for (const QString& dir : platform::serialLockDirectories()) {
+        const platform::SerialLockFile lock = platform::readSerialLock(device, {dir});
+        if (lock.state == platform::SerialLockFile::State::Stale) QFile::remove(lock.path);
+    }
 }
 
 struct stat statOf(const QString& path) {
@@ -78,12 +88,13 @@ TEST(SimTerminalAccess, TheTerminalsAndTheirLinksAreOpenToTheGroupAndToNobodyEls
         return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed() +
                QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
     };
+    for (int keyboard : {1, 2}) clearStaleLocks(sim.consoleSideOf(keyboard));
     const QString member = QStringLiteral("--groups=%1").arg(gid);
     const QString link = QDir(links.path()).filePath(QStringLiteral("keyboard2"));
-    EXPECT_EQ(openAsNobody(member, link), QStringLiteral("使用串口1"));
-    EXPECT_EQ(openAsNobody(member, sim.consoleSideOf(1)), QStringLiteral("使用串口1"));
-    EXPECT_EQ(openAsNobody(QStringLiteral("--clear-groups"), sim.consoleSideOf(1)),
-              QStringLiteral("串口1无权限"));
+    EXPECT_EQ(openAsNobody(member, link).toStdString(), "使用串口1");
+    EXPECT_EQ(openAsNobody(member, sim.consoleSideOf(1)).toStdString(), "使用串口1");
+    EXPECT_EQ(openAsNobody(QStringLiteral("--clear-groups"), sim.consoleSideOf(1)).toStdString(),
+              "串口1无权限");
 }
 
 TEST(SimTerminalAccess, AWrongGroupOrModeEndsTheSimulatorWithItsName) {
