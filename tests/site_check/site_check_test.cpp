@@ -347,6 +347,9 @@ TEST(GoodSite, EveryCheckHoldsForTheOperatorAndTheStatusIsZero) {
     const QString sound = run.about(QStringLiteral("声音设备"));
     EXPECT_FALSE(sound.isEmpty()) << run.all();
     EXPECT_FALSE(sound.startsWith(QStringLiteral("错误"))) << sound.toStdString();
+    EXPECT_FALSE(sound.contains(QStringLiteral("无法查询"))) << "the sound module loads without a "
+                                                             "display: "
+                                                          << sound.toStdString();
     EXPECT_FALSE(run.lines.join(u'\n').contains(QStringLiteral("错误  "))) << run.all();
     // The check changed nothing: its probe file is gone and no data file was made.
     EXPECT_EQ(QDir(site.dataDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
