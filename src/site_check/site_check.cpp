@@ -286,12 +286,13 @@ QVector<Finding> checkDataFiles(const QString& dir) {
         else
             fine << name;
     }
+    QString readable;
     if (QFileInfo::exists(install.path())) {
         if (const int failed = accessError(install.path(), R_OK); failed != 0)
             found << error(QStringLiteral("安装设置 console.ini"),
                            accessProblem(failed, install.path()));
         else
-            fine << QStringLiteral("console.ini");
+            readable = QStringLiteral("console.ini 可读");
     }
     const struct {
         QString path;
@@ -303,9 +304,12 @@ QVector<Finding> checkDataFiles(const QString& dir) {
         if (result == store::FileCheck::Damaged)
             found << warning(QStringLiteral("数据文件 %1").arg(QFileInfo(path).fileName()),
                              QStringLiteral("内容已损坏，调度台只使用其中可读的部分"));
-    if (!fine.isEmpty())
-        found.prepend(ok(QStringLiteral("数据文件"), fine.join(QStringLiteral("、")) +
-                                                      QStringLiteral(" 可读写")));
+    // What is fine is said on one line, the faults one a line after it.
+    QStringList said;
+    if (!fine.isEmpty()) said << fine.join(QStringLiteral("、")) + QStringLiteral(" 可读写");
+    if (!readable.isEmpty()) said << readable;
+    if (!said.isEmpty())
+        found.prepend(ok(QStringLiteral("数据文件"), said.join(QStringLiteral("；"))));
     else if (found.isEmpty())
         found << ok(QStringLiteral("数据文件"), QStringLiteral("尚未建立，调度台使用时建立"));
     return found;

@@ -334,8 +334,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(GoodSite, EveryCheckHoldsForTheOperatorAndTheStatusIsZero) {
     Site site;
     if (site.locked()) GTEST_SKIP() << "another user's lock file for the terminal is in the way";
+    const QString names = QDir(site.dataDir).filePath(QStringLiteral("tamsor.dat"));
+    ASSERT_TRUE(writeFile(names, QByteArray(10, ' ')));
+    Site::giveToOperator(names);
     const CheckRun run = runCheck(site.dataDir, true);
     EXPECT_EQ(run.exitCode, 0) << run.all();
+    EXPECT_EQ(run.about(QStringLiteral("数据文件")),
+              QStringLiteral("正常  数据文件：tamsor.dat 可读写；console.ini 可读"));
     for (const QString& subject :
          {QStringLiteral("数据目录 ") + site.dataDir, QStringLiteral("数据文件"),
           portSubject(site), QStringLiteral("Qt 中文翻译"), QStringLiteral("SQLite 驱动"),
@@ -353,7 +358,7 @@ TEST(GoodSite, EveryCheckHoldsForTheOperatorAndTheStatusIsZero) {
     EXPECT_FALSE(run.lines.join(u'\n').contains(QStringLiteral("错误  "))) << run.all();
     // The check changed nothing: its probe file is gone and no data file was made.
     EXPECT_EQ(QDir(site.dataDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("console.ini")});
+              (QStringList{QStringLiteral("console.ini"), QStringLiteral("tamsor.dat")}));
 }
 
 }  // namespace
