@@ -19,8 +19,8 @@
 #include <memory>
 
 #include "central/central_sync.h"
-#include "diagnostics/message_log.h"
 #include "central/room_queries.h"
+#include "diagnostics/message_log.h"
 #include "journal/console_watch.h"
 #include "journal/journal.h"
 #include "journal/journal_screen.h"
@@ -121,7 +121,8 @@ int checkSite(int argc, char** argv, const startup::CommandLine& line) {
 void reportLocations(const QString& dataDir, const platform::FileLookup& files,
                      const QString& portStatus) {
     const QString ring = files.find(shell::Supervision::ringFile(1));
-    qInfo().noquote() << QStringLiteral("dispatch-console %1: data directory %2; sounds from %3; %4")
+    qInfo().noquote() << QStringLiteral(
+                             "dispatch-console %1: data directory %2; sounds from %3; %4")
                              .arg(startup::consoleVersion(), dataDir,
                                   ring.isEmpty() ? QStringLiteral("nowhere (no sound)")
                                                  : QFileInfo(ring).absolutePath(),
@@ -377,9 +378,10 @@ int runConsole(int argc, char** argv, const startup::CommandLine& line,
                          endedBySignal = true;
                          const shell::ExitSafety left = window->endWithoutAsking();
                          if (left.records > 0 || left.events > 0)
-                             qCritical("dispatch-console: signal %d: %d call records and %d "
-                                       "journal events could not be kept and are lost",
-                                       signalNumber, left.records, left.events);
+                             qCritical(
+                                 "dispatch-console: signal %d: %d call records and %d "
+                                 "journal events could not be kept and are lost",
+                                 signalNumber, left.records, left.events);
                      });
     supervision.notifyOnce(missed_calls::loadMessage(missedLoad, missedCalls), clock.now());
     reportLocations(dataDir, files, state.portStatusText);

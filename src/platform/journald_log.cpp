@@ -19,11 +19,13 @@ void JournaldLog::write(const LogEntry& entry) {
     fields.push_back("SYSLOG_IDENTIFIER=" + identifier_);
     if (!entry.category.isEmpty()) fields.push_back("QT_CATEGORY=" + entry.category.toUtf8());
     if (entry.file) fields.push_back(QByteArray("CODE_FILE=") + entry.file);
-    if (entry.file && entry.line > 0) fields.push_back("CODE_LINE=" + QByteArray::number(entry.line));
+    if (entry.file && entry.line > 0)
+        fields.push_back("CODE_LINE=" + QByteArray::number(entry.line));
     if (entry.function) fields.push_back(QByteArray("CODE_FUNC=") + entry.function);
     std::vector<iovec> parts;
     parts.reserve(fields.size());
-    for (QByteArray& field : fields) parts.push_back({field.data(), static_cast<size_t>(field.size())});
+    for (QByteArray& field : fields)
+        parts.push_back({field.data(), static_cast<size_t>(field.size())});
     // Without a journal (no systemd, a container) the send fails at once and the entry is lost;
     // standard error still has it.
     (void)sd_journal_sendv(parts.data(), static_cast<int>(parts.size()));

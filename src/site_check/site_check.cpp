@@ -42,9 +42,7 @@ namespace {
 // Below this the journal and the call records may soon fail to write.
 constexpr qint64 kLowSpaceBytes = 50LL * 1024 * 1024;
 
-Finding ok(const QString& subject, const QString& detail) {
-    return {Level::Ok, subject, detail};
-}
+Finding ok(const QString& subject, const QString& detail) { return {Level::Ok, subject, detail}; }
 Finding warning(const QString& subject, const QString& detail) {
     return {Level::Warning, subject, detail};
 }
@@ -111,7 +109,8 @@ bool accountInGroup(uid_t uid, gid_t gid) {
 QString accessProblem(int error, const QString& path) {
     if (error == EROFS) return QStringLiteral("所在的文件系统只读");
     struct stat st {};
-    const QString owner = statOf(path, &st) == 0 ? QStringLiteral("（%1）").arg(ownership(st)) : QString();
+    const QString owner =
+        statOf(path, &st) == 0 ? QStringLiteral("（%1）").arg(ownership(st)) : QString();
     if (error == EACCES || error == EPERM)
         return QStringLiteral("当前用户 %1 无权读写%2").arg(userName(::geteuid()), owner);
     return QString::fromLocal8Bit(std::strerror(error)) + owner;
@@ -120,7 +119,8 @@ QString accessProblem(int error, const QString& path) {
 // The closest path at or above path that exists (a directory, or a file in the way).
 QString existingAncestor(const QString& path) {
     QString dir = QDir::cleanPath(QDir(path).absolutePath());
-    while (!QFileInfo::exists(dir) && dir != QStringLiteral("/")) dir = QFileInfo(dir).absolutePath();
+    while (!QFileInfo::exists(dir) && dir != QStringLiteral("/"))
+        dir = QFileInfo(dir).absolutePath();
     return dir;
 }
 
@@ -156,8 +156,9 @@ QString deviceAccessProblem(const QString& device, const struct stat& st) {
     } else if (accountInGroup(me, st.st_gid)) {
         detail += QStringLiteral("；%1 已在 %2 组中，注销后重新登录即可生效").arg(who, group);
     } else {
-        detail += QStringLiteral("；请管理员把 %1 加入 %2 组（sudo adduser %1 %2），然后注销并重新登录")
-                      .arg(who, group);
+        detail +=
+            QStringLiteral("；请管理员把 %1 加入 %2 组（sudo adduser %1 %2），然后注销并重新登录")
+                .arg(who, group);
     }
     return detail;
 }
@@ -197,14 +198,17 @@ Finding checkPort(int portNo, const QString& configured, bool inUse,
         }
         case platform::SerialLockFile::State::Stale:
             if (mayRemove(lock.path))
-                return warning(subject,
-                               QStringLiteral("有已结束的进程 %1 留下的锁文件 %2，调度台打开串口时自动删除")
-                                   .arg(lock.pid)
-                                   .arg(lock.path));
-            return fault(QStringLiteral("被锁定（%1，进程 %2 已不在），当前用户无权删除：请管理员确认后删除 %3")
-                             .arg(lock.name)
-                             .arg(lock.pid)
-                             .arg(lock.path));
+                return warning(
+                    subject,
+                    QStringLiteral("有已结束的进程 %1 留下的锁文件 %2，调度台打开串口时自动删除")
+                        .arg(lock.pid)
+                        .arg(lock.path));
+            return fault(
+                QStringLiteral(
+                    "被锁定（%1，进程 %2 已不在），当前用户无权删除：请管理员确认后删除 %3")
+                    .arg(lock.name)
+                    .arg(lock.pid)
+                    .arg(lock.path));
         case platform::SerialLockFile::State::Unreadable:
             return fault(QStringLiteral("锁文件 %1 无法读取，串口打不开：请管理员检查该文件")
                              .arg(lock.path));
@@ -229,7 +233,8 @@ QVector<Finding> checkDataDirectory(const QString& dir) {
     if (!info.exists()) {
         const QString parent = existingAncestor(dir);
         if (!QFileInfo(parent).isDir())
-            return {error(subject, QStringLiteral("不存在，也无法创建（%1 不是目录）").arg(parent))};
+            return {
+                error(subject, QStringLiteral("不存在，也无法创建（%1 不是目录）").arg(parent))};
         const int failed = accessError(parent, W_OK | X_OK);
         if (failed == 0)
             return {warning(subject, QStringLiteral("不存在，调度台第一次启动时创建"))};
@@ -243,16 +248,17 @@ QVector<Finding> checkDataDirectory(const QString& dir) {
     // file system gone read-only shows here where the directory's mode does not tell.
     const QString probe =
         QDir(dir).filePath(QStringLiteral(".dispatch-console-check-%1").arg(::getpid()));
-    const bool written = store::writeDurably(probe, QByteArrayLiteral("dispatch-console --check\n"));
+    const bool written =
+        store::writeDurably(probe, QByteArrayLiteral("dispatch-console --check\n"));
     QFile::remove(probe);
     store::syncDirectory(dir);
-    if (!written)
-        return {error(subject, QStringLiteral("无法写入文件（磁盘已满或出错）"))};
+    if (!written) return {error(subject, QStringLiteral("无法写入文件（磁盘已满或出错）"))};
     QVector<Finding> found{ok(subject, QStringLiteral("可写"))};
     const QStorageInfo storage(dir);
     if (storage.isValid() && storage.bytesAvailable() < kLowSpaceBytes)
-        found << warning(QStringLiteral("磁盘空间 %1").arg(storage.rootPath()),
-                         QStringLiteral("只剩 %1 MB").arg(storage.bytesAvailable() / (1024 * 1024)));
+        found << warning(
+            QStringLiteral("磁盘空间 %1").arg(storage.rootPath()),
+            QStringLiteral("只剩 %1 MB").arg(storage.bytesAvailable() / (1024 * 1024)));
     return found;
 }
 
@@ -350,16 +356,17 @@ Finding checkTranslations(const QString& directory) {
     const QString subject = QStringLiteral("Qt 中文翻译");
     QTranslator translator;
     if (!translator.load(startup::kQtTranslation, directory))
-        return error(subject,
-                     QStringLiteral("%1 中没有 %2.qm，Qt 的对话框将显示英文（qt6-translations-l10n）")
-                         .arg(directory, startup::kQtTranslation));
+        return error(subject, QStringLiteral(
+                                  "%1 中没有 %2.qm，Qt 的对话框将显示英文（qt6-translations-l10n）")
+                                  .arg(directory, startup::kQtTranslation));
     return ok(subject, translator.filePath());
 }
 
 Finding checkSqlite() {
     const QString subject = QStringLiteral("SQLite 驱动");
     const QString connection = QStringLiteral("site-check-sqlite");
-    Finding found = error(subject, QStringLiteral("无法加载（libqt6sql6-sqlite），事件记录 journal.db 不可用"));
+    Finding found =
+        error(subject, QStringLiteral("无法加载（libqt6sql6-sqlite），事件记录 journal.db 不可用"));
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         db.setDatabaseName(QStringLiteral(":memory:"));
@@ -377,9 +384,9 @@ Finding checkSqlite() {
 }
 
 QVector<Finding> checkRoom(const QString& dataDir, const QString& hostName) {
-    const central::CentralSettings settings = central::readCentralSettings(
-        store::InstallSettings(dataDir).path(), store::SettingsFile(dataDir).load().keyboardNo,
-        hostName);
+    const central::CentralSettings settings =
+        central::readCentralSettings(store::InstallSettings(dataDir).path(),
+                                     store::SettingsFile(dataDir).load().keyboardNo, hostName);
     if (!settings.enabled)
         return {ok(QStringLiteral("中心数据库"), QStringLiteral("未设置 [central]，不使用"))};
     if (!settings.error.isEmpty())
@@ -406,20 +413,19 @@ QVector<Finding> checkRoom(const QString& dataDir, const QString& hostName) {
                        QStringLiteral("无法读取版本（角色 %1 不能读取 room_schema_version）")
                            .arg(settings.user));
     } else if (found.schemaVersion > need) {
-        lines << error(schemaSubject, QStringLiteral("第%1版，本台只认识到第%2版：%3")
-                                          .arg(found.schemaVersion)
-                                          .arg(need)
-                                          .arg(central::statusText(
-                                              central::ServerStatus::SchemaTooNew)));
+        lines << error(schemaSubject,
+                       QStringLiteral("第%1版，本台只认识到第%2版：%3")
+                           .arg(found.schemaVersion)
+                           .arg(need)
+                           .arg(central::statusText(central::ServerStatus::SchemaTooNew)));
     } else if (found.schemaVersion < need) {
         const QString have = found.schemaVersion == 0
                                  ? QStringLiteral("尚未建立")
                                  : QStringLiteral("第%1版").arg(found.schemaVersion);
         if (found.mayCreate)
-            lines << warning(schemaSubject,
-                             QStringLiteral("%1，本台需要第%2版：调度台启动时自动升级")
-                                 .arg(have)
-                                 .arg(need));
+            lines << warning(
+                schemaSubject,
+                QStringLiteral("%1，本台需要第%2版：调度台启动时自动升级").arg(have).arg(need));
         else
             lines << error(schemaSubject,
                            QStringLiteral("%1，本台需要第%2版：请管理员用 dispatch-console "
@@ -431,12 +437,14 @@ QVector<Finding> checkRoom(const QString& dataDir, const QString& hostName) {
     }
     const QString rightsSubject = QStringLiteral("中心数据库角色 %1").arg(settings.user);
     if (!found.missingRights.isEmpty()) {
-        lines << error(rightsSubject,
-                       QStringLiteral("缺少权限：%1（请管理员执行 GRANT SELECT, INSERT ON ... TO %2）")
-                           .arg(found.missingRights.join(QStringLiteral("、")), settings.user));
+        lines << error(
+            rightsSubject,
+            QStringLiteral("缺少权限：%1（请管理员执行 GRANT SELECT, INSERT ON ... TO %2）")
+                .arg(found.missingRights.join(QStringLiteral("、")), settings.user));
     } else if (!found.missingTables.isEmpty() && found.schemaVersion >= need) {
-        lines << error(rightsSubject,
-                       QStringLiteral("缺少表：%1").arg(found.missingTables.join(QStringLiteral("、"))));
+        lines << error(
+            rightsSubject,
+            QStringLiteral("缺少表：%1").arg(found.missingTables.join(QStringLiteral("、"))));
     } else if (found.missingTables.isEmpty()) {
         lines << ok(rightsSubject, QStringLiteral("可读取和添加记录"));
     }

@@ -23,8 +23,8 @@ bool runTool(const QString& program, const QStringList& args, QString* output) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
-    const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit &&
-                    p.exitCode() == 0;
+    const bool ok =
+        p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     *output = QString::fromLocal8Bit(p.readAll());
     return ok;
 }
@@ -41,10 +41,9 @@ class RoomLines : public ::testing::Test {
             startError_ = server_->error();
             return;
         }
-        for (const char* sql :
-             {"CREATE ROLE console LOGIN", "CREATE ROLE bare LOGIN", "CREATE ROLE creator LOGIN",
-              "CREATE DATABASE room_current", "CREATE DATABASE room_empty",
-              "CREATE DATABASE room_newer"}) {
+        for (const char* sql : {"CREATE ROLE console LOGIN", "CREATE ROLE bare LOGIN",
+                                "CREATE ROLE creator LOGIN", "CREATE DATABASE room_current",
+                                "CREATE DATABASE room_empty", "CREATE DATABASE room_newer"}) {
             if (!server_->sql(QString::fromLatin1(sql))) {
                 startError_ = server_->error();
                 return;
@@ -75,15 +74,14 @@ class RoomLines : public ::testing::Test {
         if (!file.open(QIODevice::WriteOnly)) return false;
         file.write(central::roomSchemaScript().toUtf8());
         file.close();
-        return runTool(QStringLiteral("psql"),
-                       {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
-                        QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-v"),
-                        QStringLiteral("console_role=console"), QStringLiteral("-h"),
-                        server_->socketDir(), QStringLiteral("-p"),
-                        QString::number(PgServer::kPort), QStringLiteral("-U"),
-                        PgServer::kSuperuser, QStringLiteral("-d"), database,
-                        QStringLiteral("-f"), script},
-                       output);
+        return runTool(
+            QStringLiteral("psql"),
+            {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+             QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-v"),
+             QStringLiteral("console_role=console"), QStringLiteral("-h"), server_->socketDir(),
+             QStringLiteral("-p"), QString::number(PgServer::kPort), QStringLiteral("-U"),
+             PgServer::kSuperuser, QStringLiteral("-d"), database, QStringLiteral("-f"), script},
+            output);
     }
 
     // A data directory whose console.ini names the role and database, and a serial port.
@@ -186,8 +184,8 @@ TEST_F(RoomLines, TheProgramOnASiteOfTheRecipeSaysAllIsWellAndExitsZero) {
                  siteFor(QStringLiteral("console"), QStringLiteral("room_current"))});
     ASSERT_TRUE(check.waitForFinished(60000));
     const QString out = QString::fromUtf8(check.readAllStandardOutput());
-    EXPECT_EQ(check.exitCode(), 0) << out.toStdString()
-                                   << check.readAllStandardError().toStdString();
+    EXPECT_EQ(check.exitCode(), 0)
+        << out.toStdString() << check.readAllStandardError().toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("正常  中心数据库结构：第2版"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("正常  中心数据库角色 console：可读取和添加记录")))
         << out.toStdString();

@@ -36,7 +36,8 @@ qint64 deadProcessId() {
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
 }
 
 struct CheckRun {
@@ -86,8 +87,7 @@ class Site {
     // round again): the serial library removes such a file when it may; the site starts without.
     void clearStaleLocks() {
         for (const QString& dir : platform::serialLockDirectories()) {
-            const platform::SerialLockFile lock =
-                platform::readSerialLock(pty.slavePath(), {dir});
+            const platform::SerialLockFile lock = platform::readSerialLock(pty.slavePath(), {dir});
             if (lock.state == platform::SerialLockFile::State::Stale ||
                 lock.state == platform::SerialLockFile::State::Unreadable)
                 QFile::remove(lock.path);
@@ -133,12 +133,12 @@ CheckRun runCheck(const QString& dataDir, bool asOperator) {
     process.setProcessEnvironment(env);
     const QStringList args{QStringLiteral("--check"), QStringLiteral("--data-dir"), dataDir};
     if (asOperator && asRoot()) {
-        process.start(QStringLiteral("setpriv"),
-                      QStringList{QStringLiteral("--reuid=%1").arg(kNobody),
-                                  QStringLiteral("--regid=%1").arg(kNobody),
-                                  QStringLiteral("--clear-groups"),
-                                  QStringLiteral(DISPATCH_CONSOLE)} +
-                          args);
+        process.start(
+            QStringLiteral("setpriv"),
+            QStringList{QStringLiteral("--reuid=%1").arg(kNobody),
+                        QStringLiteral("--regid=%1").arg(kNobody), QStringLiteral("--clear-groups"),
+                        QStringLiteral(DISPATCH_CONSOLE)} +
+                args);
     } else {
         process.start(QStringLiteral(DISPATCH_CONSOLE), args);
     }
@@ -193,7 +193,8 @@ TEST_P(BrokenSites, TheLineNamesTheFaultAndTheStatusFollowsIt) {
         EXPECT_TRUE(line.contains(word)) << word.toStdString() << " not in " << line.toStdString();
     // Every line carries one of the three marks, and the last one sums them up.
     for (const QString& l : run.lines.mid(0, run.lines.size() - 1))
-        EXPECT_TRUE(l.startsWith(QStringLiteral("正常  ")) || l.startsWith(QStringLiteral("警告  ")) ||
+        EXPECT_TRUE(l.startsWith(QStringLiteral("正常  ")) ||
+                    l.startsWith(QStringLiteral("警告  ")) ||
                     l.startsWith(QStringLiteral("错误  ")))
             << l.toStdString();
     EXPECT_TRUE(run.lines.value(run.lines.size() - 1).startsWith(QStringLiteral("检查结果：")))
@@ -209,7 +210,11 @@ INSTANTIATE_TEST_SUITE_P(
                    return true;
                },
                // Without its console.ini the port is the default /dev/ttyS0, whatever that is here.
-               true, kAnyStatus, QStringLiteral("警告"), dirSubject, {QStringLiteral("不存在")}},
+               true,
+               kAnyStatus,
+               QStringLiteral("警告"),
+               dirSubject,
+               {QStringLiteral("不存在")}},
         Broken{"data directory that cannot be made",
                [](Site& s, QString*) {
                    const QString file = QDir(s.dataDir).filePath(QStringLiteral("a-file"));
@@ -217,13 +222,21 @@ INSTANTIATE_TEST_SUITE_P(
                    s.dataDir = QDir(file).filePath(QStringLiteral("data"));
                    return true;
                },
-               false, 1, QStringLiteral("错误"), dirSubject, {QStringLiteral("无法创建")}},
+               false,
+               1,
+               QStringLiteral("错误"),
+               dirSubject,
+               {QStringLiteral("无法创建")}},
         Broken{"read-only data directory",
                [](Site& s, QString*) {
                    ::chmod(QFile::encodeName(s.dataDir).constData(), 0555);
                    return true;
                },
-               true, 1, QStringLiteral("错误"), dirSubject, {QStringLiteral("无权读写")}},
+               true,
+               1,
+               QStringLiteral("错误"),
+               dirSubject,
+               {QStringLiteral("无权读写")}},
         Broken{"data file the operator may not write",
                [](Site& s, QString*) {
                    const QString file = QDir(s.dataDir).filePath(QStringLiteral("huadan.dat"));
@@ -232,7 +245,9 @@ INSTANTIATE_TEST_SUITE_P(
                    ::chmod(QFile::encodeName(file).constData(), 0444);
                    return true;
                },
-               true, 1, QStringLiteral("错误"),
+               true,
+               1,
+               QStringLiteral("错误"),
                [](const Site&) { return QStringLiteral("数据文件 huadan.dat"); },
                {QStringLiteral("无权读写")}},
         Broken{"full disk",
@@ -258,13 +273,19 @@ INSTANTIATE_TEST_SUITE_P(
                    s.dataDir = dir;
                    return true;
                },
-               false, 1, QStringLiteral("错误"), dirSubject, {QStringLiteral("无法写入")}},
+               false,
+               1,
+               QStringLiteral("错误"),
+               dirSubject,
+               {QStringLiteral("无法写入")}},
         Broken{"serial port missing",
                [](Site& s, QString*) {
                    s.ini(QStringLiteral("[serial]\nport1=/dev/no-such-tty\n"));
                    return true;
                },
-               false, 1, QStringLiteral("错误"),
+               false,
+               1,
+               QStringLiteral("错误"),
                [](const Site&) { return QStringLiteral("串口1 /dev/no-such-tty"); },
                {QStringLiteral("设备不存在"), QStringLiteral("port1")}},
         Broken{"serial port the operator may not open",
@@ -276,20 +297,31 @@ INSTANTIATE_TEST_SUITE_P(
                            asRoot() ? 0600 : 0000);
                    return true;
                },
-               true, 1, QStringLiteral("错误"), portSubject, {QStringLiteral("无权读写")}},
+               true,
+               1,
+               QStringLiteral("错误"),
+               portSubject,
+               {QStringLiteral("无权读写")}},
         Broken{"serial port locked by a running process",
                [](Site& s, QString*) {
                    s.lock(::getpid(), true);
                    return true;
                },
-               true, 1, QStringLiteral("错误"), portSubject,
+               true,
+               1,
+               QStringLiteral("错误"),
+               portSubject,
                {QStringLiteral("正被进程 %1").arg(::getpid()), QStringLiteral("/LCK..pts_")}},
         Broken{"the operator's own stale lock, cleared at the next open",
                [](Site& s, QString*) {
                    s.lock(deadProcessId(), true);
                    return true;
                },
-               true, 0, QStringLiteral("警告"), portSubject, {QStringLiteral("自动删除")}},
+               true,
+               0,
+               QStringLiteral("警告"),
+               portSubject,
+               {QStringLiteral("自动删除")}},
         Broken{"another user's stale lock the operator cannot clear",
                [](Site& s, QString* why) {
                    if (!asRoot()) {
@@ -299,7 +331,10 @@ INSTANTIATE_TEST_SUITE_P(
                    s.lock(deadProcessId(), false);
                    return true;
                },
-               true, 1, QStringLiteral("错误"), portSubject,
+               true,
+               1,
+               QStringLiteral("错误"),
+               portSubject,
                {QStringLiteral("被锁定（LCK.."), QStringLiteral("请管理员")}},
         Broken{"a port not in use that is missing",
                [](Site& s, QString*) {
@@ -307,7 +342,9 @@ INSTANTIATE_TEST_SUITE_P(
                              .arg(s.pty.slavePath()));
                    return true;
                },
-               false, 0, QStringLiteral("警告"),
+               false,
+               0,
+               QStringLiteral("警告"),
                [](const Site&) { return QStringLiteral("串口2 /dev/no-such-tty"); },
                {QStringLiteral("设备不存在")}},
         Broken{"[central] url with a password",
@@ -317,7 +354,9 @@ INSTANTIATE_TEST_SUITE_P(
                              .arg(s.pty.slavePath()));
                    return true;
                },
-               false, 1, QStringLiteral("错误"),
+               false,
+               1,
+               QStringLiteral("错误"),
                [](const Site&) { return QStringLiteral("中心数据库设置"); },
                {QStringLiteral("不得含密码")}},
         Broken{"[central] server that is not there",
@@ -327,7 +366,9 @@ INSTANTIATE_TEST_SUITE_P(
                              .arg(s.pty.slavePath(), s.root.filePath(QStringLiteral("no-server"))));
                    return true;
                },
-               false, 1, QStringLiteral("错误"),
+               false,
+               1,
+               QStringLiteral("错误"),
                [](const Site&) { return QStringLiteral("中心数据库 console@"); },
                {QStringLiteral("中心数据库未连接")}}));
 
@@ -342,8 +383,8 @@ TEST(GoodSite, EveryCheckHoldsForTheOperatorAndTheStatusIsZero) {
     EXPECT_EQ(run.about(QStringLiteral("数据文件")),
               QStringLiteral("正常  数据文件：tamsor.dat 可读写；console.ini 可读"));
     for (const QString& subject :
-         {QStringLiteral("数据目录 ") + site.dataDir, QStringLiteral("数据文件"),
-          portSubject(site), QStringLiteral("Qt 中文翻译"), QStringLiteral("SQLite 驱动"),
+         {QStringLiteral("数据目录 ") + site.dataDir, QStringLiteral("数据文件"), portSubject(site),
+          QStringLiteral("Qt 中文翻译"), QStringLiteral("SQLite 驱动"),
           QStringLiteral("中心数据库")})
         EXPECT_TRUE(run.about(subject).startsWith(QStringLiteral("正常  ")))
             << subject.toStdString() << "\n"
@@ -353,8 +394,8 @@ TEST(GoodSite, EveryCheckHoldsForTheOperatorAndTheStatusIsZero) {
     EXPECT_FALSE(sound.isEmpty()) << run.all();
     EXPECT_FALSE(sound.startsWith(QStringLiteral("错误"))) << sound.toStdString();
     EXPECT_FALSE(sound.contains(QStringLiteral("无法查询"))) << "the sound module loads without a "
-                                                             "display: "
-                                                          << sound.toStdString();
+                                                                "display: "
+                                                             << sound.toStdString();
     EXPECT_FALSE(run.lines.join(u'\n').contains(QStringLiteral("错误  "))) << run.all();
     // The check changed nothing: its probe file is gone and no data file was made.
     EXPECT_EQ(QDir(site.dataDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),

@@ -181,8 +181,9 @@ int main(int argc, char** argv) {
         switchsim::parseTerminalAccess(parser.value(group), parser.value(mode), &accessError);
     if (!access) return fail(accessError);
     if (useDevice && access->given())
-        return fail(QStringLiteral("--group and --mode are for the simulator's own "
-                                   "pseudo-terminals, not for --device"));
+        return fail(
+            QStringLiteral("--group and --mode are for the simulator's own "
+                           "pseudo-terminals, not for --device"));
 
     std::vector<std::unique_ptr<switchsim::LineEnd>> lines;
     for (int i = 0; i < consoleCount; ++i) {

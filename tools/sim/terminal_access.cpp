@@ -62,8 +62,9 @@ std::optional<TerminalAccess> parseTerminalAccess(const QString& group, const QS
 
 QString applyTerminalAccess(int fd, const QString& path, const TerminalAccess& access) {
     if (access.group && ::fchown(fd, static_cast<uid_t>(-1), *access.group) != 0)
-        return QStringLiteral("cannot give %1 to the group %2 (root or a member of the group "
-                              "can): %3")
+        return QStringLiteral(
+                   "cannot give %1 to the group %2 (root or a member of the group "
+                   "can): %3")
             .arg(path, access.groupName, systemError());
     if (access.mode && ::fchmod(fd, *access.mode) != 0)
         return QStringLiteral("cannot set the mode of %1: %2").arg(path, systemError());
