@@ -131,7 +131,7 @@ if(dirty)
   string(APPEND version ".dirty")
 endif()
 if(NOT note STREQUAL "")
-  set(note "built without the repository's history (${note})")
+  set(note "built without the repository's history: ${note}")
 endif()
 
 # Writes the file only when its content differs, so that its time stamp moves only with the version.

@@ -10,7 +10,7 @@ namespace startup {
 // ("8.0.0+12.g1a2b3c4"), ".dirty" for uncommitted changes, "+~unknown" where the build had no
 // history to count.
 QString consoleVersion();
-// Why the version lacks the commit count ("built without the repository's history (...)");
+// Why the version lacks the commit count ("built without the repository's history: ...");
 // empty when it has it.
 QString consoleVersionNote();
 // The version with the note in parentheses when there is one.

@@ -211,7 +211,7 @@ def check_packaging_files(tmp, release_hash):
     out, parsed = make({**base, "CONSOLE_VERSION": f"{release}+~unknown", "CONSOLE_COMMITS": "",
                         "CONSOLE_COMMIT": "", "CONSOLE_COMMIT_DATE": "",
                         "CONSOLE_COMMIT_DATE_RFC2822": "",
-                        "CONSOLE_VERSION_NOTE": "built without the repository's history (x)"})
+                        "CONSOLE_VERSION_NOTE": "built without the repository's history: x"})
     release_date = subprocess.run(["dpkg-parsechangelog", "-l", str(source / "changelog"), "-S", "Date"],
                                   check=True, capture_output=True, text=True).stdout.strip()
     top = parsed.split("\n\n")[0]
