@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""Renders the operator manual from Markdown into one HTML page (python3-markdown).
+"""Renders the operator manual from Markdown into one HTML page (python3-markdown), with the
+build's version (the one line of VERSION.txt) in place of {{version}}.
 
-    render_manual.py SOURCE.md OUT.html
+    render_manual.py SOURCE.md OUT.html VERSION.txt
 """
 import pathlib
 import sys
@@ -25,9 +26,13 @@ TEMPLATE = """<!DOCTYPE html>
 """
 
 
-def main(source, out):
+def main(source, out, version_file):
     source = pathlib.Path(source)
+    version = pathlib.Path(version_file).read_text(encoding="utf-8").strip()
     text = source.read_text(encoding="utf-8")
+    if "{{version}}" not in text:
+        sys.exit(f"{source} has no {{{{version}}}} to put the version in")
+    text = text.replace("{{version}}", version)
     title = next((line[2:].strip() for line in text.splitlines() if line.startswith("# ")),
                  "Manual")
     body = markdown.markdown(text, extensions=["tables", "toc", "attr_list", "sane_lists", "md_in_html"],
@@ -46,6 +51,6 @@ def slug(value, separator):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 4:
         sys.exit(__doc__)
-    main(sys.argv[1], sys.argv[2])
+    main(sys.argv[1], sys.argv[2], sys.argv[3])

@@ -443,7 +443,8 @@ int main(int argc, char** argv) {
             return 0;
         }
         case startup::CommandLine::Action::Version:
-            std::printf("dispatch-console %s\n", qPrintable(startup::consoleVersion()));
+            std::printf("%s\n",
+                        qPrintable(startup::versionLine(QStringLiteral("dispatch-console"))));
             return 0;
         case startup::CommandLine::Action::Error:
             std::fprintf(stderr, "dispatch-console: %s\nTry 'dispatch-console --help'.\n",

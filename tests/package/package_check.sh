@@ -69,6 +69,26 @@ dpkg -x "$console_deb" "$root"
 dpkg -x "$sim_deb" "$root"
 chmod -R a+rX "$work"
 
+# One version everywhere: the packages' (checked above against the console's --version), the simulator's
+# --version, the top entry of the changelogs, the manual pages' headers and the operator manual.
+sim_version=$(env -i PATH=/usr/bin:/bin "$root/usr/bin/switch-sim" --version)
+expect "switch-sim --version prints '$sim_version'" test "${sim_version%% (*}" = "switch-sim $version"
+for doc in dispatch-console dispatch-console-sim; do
+  top=$(gzip -dc "$root/usr/share/doc/$doc/changelog.gz" | head -n1)
+  expect "the changelog of $doc starts with $version: $top" test "$top" = "dispatch-console ($version) unstable; urgency=medium"
+done
+for page in dispatch-console switch-sim; do
+  header=$(gzip -dc "$root/usr/share/man/man1/$page.1.gz" | head -n1)
+  expect "$page(1) carries $version: $header" grep -qF " $version\"" <<<"$header"
+done
+expect "the operator manual names $version" grep -qF "版本 $version" "$root/usr/share/doc/dispatch-console/manual/index.html"
+if command -v lintian >/dev/null; then
+  # The README promises neither errors nor warnings.
+  expect "lintian finds no errors or warnings" lintian --fail-on error,warning "$console_deb" "$sim_deb"
+else
+  echo "lintian is not installed (./scripts/setup installs it): packages not linted"
+fi
+
 for entry in "$root/usr/share/applications/dispatch-console.desktop" \
              "$root/usr/share/dispatch-console/autostart/dispatch-console.desktop"; do
   expect "desktop-file-validate ${entry#"$root"}" desktop-file-validate "$entry"

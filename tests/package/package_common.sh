@@ -95,7 +95,8 @@ check_installed_console() {
   local out err status help
 
   out=$(run_as_user "$console" --version)
-  expect "--version prints '$out'" test "$out" = "dispatch-console $version"
+  # A build without history adds why in parentheses.
+  expect "--version prints '$out'" test "${out%% (*}" = "dispatch-console $version"
   set +e
   err=$(run_as_user "$console" --bogus 2>&1 >/dev/null)
   status=$?

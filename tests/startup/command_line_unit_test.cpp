@@ -126,10 +126,23 @@ TEST(ShareDirectory, LiesBesideTheProgramsDirectoryAsInstalled) {
               QStringLiteral("/tmp/root/usr/share/dispatch-console"));
 }
 
-TEST(Version, IsOneDottedNumber) {
-    EXPECT_TRUE(
-        consoleVersion().contains(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$"))))
-        << consoleVersion().toStdString();
+TEST(Version, IsTheReleaseAndWhereTheBuildStandsAfterIt) {
+    // A release "8.0.0", a counted build "8.0.0+12.g1a2b3c4", one of unknown place
+    // "8.0.0+~unknown[.g1a2b3c4]"; any of these ".dirty".
+    const QRegularExpression form(QStringLiteral(
+        "^\\d+\\.\\d+\\.\\d+(\\+(\\d+\\.g[0-9a-f]{7,}|~unknown(\\.g[0-9a-f]{7,})?))?(\\.dirty)?$"));
+    EXPECT_TRUE(consoleVersion().contains(form)) << consoleVersion().toStdString();
+    // Only a build that cannot count its commits says why.
+    EXPECT_EQ(consoleVersion().contains(QStringLiteral("~unknown")), !consoleVersionNote().isEmpty());
+}
+
+TEST(Version, LineNamesTheProgramAndSaysWhyTheCountIsUnknown) {
+    const QString line = versionLine(QStringLiteral("switch-sim"));
+    EXPECT_TRUE(line.startsWith(QStringLiteral("switch-sim ") + consoleVersion()));
+    if (consoleVersionNote().isEmpty())
+        EXPECT_EQ(line, QStringLiteral("switch-sim ") + consoleVersion());
+    else
+        EXPECT_TRUE(line.endsWith(QStringLiteral(" (") + consoleVersionNote() + u')'));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "room.h"
 #include "script.h"
 #include "simulator.h"
+#include "startup/version.h"
 #include "terminal_access.h"
 
 namespace {
@@ -80,10 +81,13 @@ QString helpText() {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("switch-sim"));
+    // The package of the simulator is built with the console's: one version for both.
+    QCoreApplication::setApplicationVersion(startup::versionText());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(helpText());
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption device(
         QStringLiteral("device"),
         QStringLiteral("Use this existing device instead of a new pseudo-terminal."),
