@@ -13,8 +13,9 @@
 #
 # The blocks run as root (with the sudo the manual has installed by then) in /root, where the package files lie,
 # and as a person would type them: apt's questions answered yes (APT::Get::Assume-Yes in the copy), debconf
-# asking nothing (DEBIAN_FRONTEND=noninteractive, as an installation with one display manager asks nothing), and
-# every password prompt given the same password. No word of a block is replaced.
+# asking nothing (its frontend set to Noninteractive in the copy: an installed Debian has answered the keyboard's
+# questions that a minbase root has not), and every password prompt given the same password. No word of a block
+# is replaced.
 #
 # Making the root and installing Qt into it takes minutes: the root with the packages' Depends installed, and the
 # packages the manual installs (the console's Recommends, and what its commands name) fetched into its package
@@ -93,7 +94,7 @@ manual_apt=$(python3 "$here/manual_commands.py" --apt "$manual_html") || { echo 
 # cache what the manual's commands install besides.
 depends="$(dpkg-deb -f "$console_deb" Depends)|$(dpkg-deb -f "$sim_deb" Depends)"
 recommends="$(dpkg-deb -f "$console_deb" Recommends)|$(dpkg-deb -f "$sim_deb" Recommends)"
-key=$(printf 'bookworm minbase\n%s\n%s\n%s\n' "$depends" "$recommends" "$manual_apt" | sha256sum | cut -c1-16)
+key=$(printf 'bookworm minbase, Depends installed as dependencies\n%s\n%s\n%s\n' "$depends" "$recommends" "$manual_apt" | sha256sum | cut -c1-16)
 kept=$build_dir/clean-root/$key
 # The bare minbase is kept apart, so that a changed list does not fetch and unpack Debian's base again.
 base=$build_dir/clean-root/minbase
@@ -126,6 +127,7 @@ if [ ! -e "$kept/ready" ]; then
     skip "the Debian mirror $mirror cannot be reached from the root"
   fi
   # The Depends fields as they stand, so that a name that Debian 12 lacks fails here.
+  in_root apt-mark showmanual | LC_ALL=C sort >"$work/manual-before"
   if ! in_root apt-get satisfy -y -qq --no-install-recommends "$(dpkg-deb -f "$console_deb" Depends)" \
       "$(dpkg-deb -f "$sim_deb" Depends)" >>"$work/prepare.log" 2>&1; then
     tail -n 20 "$work/prepare.log"
@@ -138,6 +140,10 @@ if [ ! -e "$kept/ready" ]; then
     echo "FAIL the packages' Depends cannot be installed from Debian 12"
     exit 1
   fi
+  # satisfy marks what it installs as asked for by name; apt marks a package's dependencies as installed for it,
+  # and the manual's autoremove counts on that.
+  in_root apt-mark showmanual | LC_ALL=C sort | LC_ALL=C comm -13 "$work/manual-before" - |
+    xargs -r chroot "$root" apt-mark auto >/dev/null
   in_root apt-get clean
   # Fetched as the manual's `apt install` fetches (with Recommends), into the cache that each copy inherits.
   cp "$console_deb" "$sim_deb" "$root/tmp/"
@@ -232,12 +238,17 @@ walk=$work/walk/root
 copy_root "$work/walk"
 mount --bind /tmp "$walk/tmp" && mounts+=("$walk/tmp")
 cp "$console_deb" "$sim_deb" "$walk/root/"
-printf 'APT::Get::Assume-Yes "true";\n' >"$walk/etc/apt/apt.conf.d/90answer-yes"
 in_walk() { chroot "$walk" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"; }
+# The person at the keyboard: yes to apt, no questions from debconf (set for the system, as sudo passes no
+# environment on), and the host name in /etc/hosts as Debian's installer writes it (sudo looks it up).
+printf 'APT::Get::Assume-Yes "true";\n' >"$walk/etc/apt/apt.conf.d/90answer-yes"
+echo "debconf debconf/frontend select Noninteractive" | in_walk debconf-set-selections
+printf '127.0.1.1\t%s\n' "$(uname -n)" >>"$walk/etc/hosts"
 python3 "$here/manual_commands.py" "$manual_html" "$work/blocks" >"$work/blocks.list" || {
   cat "$work/blocks.list"; echo "FAIL the manual's command blocks"; exit 1; }
 password=Diaodu-2024-walk
-walk_log=$work/walk.log
+# What the commands printed is kept beside the runs, for a look at what the administrator would see.
+walk_log=$build_dir/package-install-walk.log
 : >"$walk_log"
 # Runs one block as root in /root; the walk ends at the first block that fails, since the next ones build on it.
 run_block() {  # file section
@@ -245,8 +256,10 @@ run_block() {  # file section
   name=manual-$(basename "$1")
   cp "$1" "$walk/var/tmp/$name"
   echo "=== $2: $(head -n1 "$1")" >>"$walk_log"
-  in_walk HOME=/root DEBIAN_FRONTEND=noninteractive sh -c 'cd /root && exec bash -e -x "$0"' "/var/tmp/$name" \
-    < <(yes "$password") >>"$walk_log" 2>&1 || status=$?
+  # The password for every prompt that asks, from a stream that never runs dry (a prompt reads what it can get);
+  # a prompt that asks again and again runs into the time limit.
+  timeout --kill-after=10 900 chroot "$walk" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 HOME=/root \
+    sh -c 'cd /root && exec bash -e -x "$0"' "/var/tmp/$name" < <(yes "$password") >>"$walk_log" 2>&1 || status=$?
   if [ "$status" -ne 0 ]; then
     tail -n 25 "$walk_log"
     fail "$2: the block '$(head -n1 "$1")...' ran as written (status $status)"
