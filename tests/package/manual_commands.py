@@ -51,7 +51,13 @@ class Blocks(html.parser.HTMLParser):
             self.section = "".join(self._heading).strip()
             self._heading = None
         if tag == "pre" and self._code is not None:
-            self.blocks.append((self.section, "".join(self._code)))
+            text = "".join(self._code)
+            # Every line indented: the block was written inside a list item that the renderer did not take for
+            # one, and the list around it came out as loose text.
+            lines = [line for line in text.splitlines() if line.strip()]
+            if lines and all(line[0].isspace() for line in lines):
+                raise ManualError(f"a block in {self.section} is rendered indented: {lines[0].strip()}")
+            self.blocks.append((self.section, text))
             self._code = None
 
     def handle_data(self, data):

@@ -47,7 +47,8 @@ for case, page in [
         ("followed by a paragraph", "<h3>7.2</h3><!-- run --><p>sudo addgroup g</p>"),
         ("followed by text", "<!-- run -->sudo addgroup g<pre><code>x</code></pre>"),
         ("at the end of the page", "<p>x</p><!-- run -->"),
-        ("twice before one block", "<!-- run --><!-- run --><pre><code>x</code></pre>")]:
+        ("twice before one block", "<!-- run --><!-- run --><pre><code>x</code></pre>"),
+        ("on a block the renderer took out of its list", "<!-- run --><pre><code>  sudo addgroup g\n</code></pre>")]:
     expect(f"a mark {case} is an error: {error_of(page)}", error_of(page) is not None)
 
 # The built manual.
