@@ -329,6 +329,10 @@ usr_dir=/usr
 for account in zhang li diaodu; do
   as_user=(chroot "$walk" setpriv --reuid=$account --regid=$account --init-groups)
   user_home=/home/$account
+  check_status=0
+  check_out=$(run_as_user "$usr_dir/bin/dispatch-console" --check 2>&1) || check_status=$?
+  expect "$account's --check finds nothing in the way (status $check_status)" test "$check_status" -eq 0
+  [ "$check_status" -eq 0 ] || echo "$check_out"
   written=$(journal_count "$shared" "$kind_record_written")
   opened=$(journal_count "$shared" "$kind_serial_opened")
   spawn_console "$work/walk-$account.err" "$work/walk-$account.out"
