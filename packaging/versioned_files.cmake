@@ -3,8 +3,7 @@
 # The manual pages get the version and the date of the build's commit in their header (@CONSOLE_VERSION@,
 # @CONSOLE_DATE@). The changelog keeps the hand-written entries of the releases; a build that is not the release
 # of the top entry gets an entry of its own above them, so that its top entry names the version the package
-# carries. Where the commit is unknown the date is the top release entry's, so that the same sources always
-# give the same files.
+# carries.
 cmake_minimum_required(VERSION 3.25)
 foreach(required VERSION_FILE SOURCE_DIR OUTPUT_DIR)
   if(NOT DEFINED ${required})
@@ -14,40 +13,26 @@ endforeach()
 include("${VERSION_FILE}")
 
 file(READ "${SOURCE_DIR}/changelog" releases)
-# "package (version) distribution; urgency=..." and the trailer " -- Name <mail>  date" of the top entry.
+# "package (version) distribution; urgency=..." and the maintainer of the trailer " -- Name <mail>  date" of
+# the top entry.
 if(NOT releases MATCHES "^([a-z0-9.+-]+) \\(([^)]+)\\) ([^\n]*)\n")
   message(FATAL_ERROR "${SOURCE_DIR}/changelog does not start with an entry line")
 endif()
 set(package "${CMAKE_MATCH_1}")
 set(top_version "${CMAKE_MATCH_2}")
 set(top_rest "${CMAKE_MATCH_3}")
-if(NOT releases MATCHES "\n -- ([^\n]+>)  ([^\n]+)\n")
+if(NOT releases MATCHES "\n -- ([^\n]+>)  [^\n]+\n")
   message(FATAL_ERROR "${SOURCE_DIR}/changelog: no trailer line in the top entry")
 endif()
 set(maintainer "${CMAKE_MATCH_1}")
-set(top_date "${CMAKE_MATCH_2}")
 
+# The date of the build's commit; without one, the time these files are made (SOURCE_DATE_EPOCH when set, for
+# builds that must come out the same): later than the release's entry, as Debian wants of a new entry.
 set(date_rfc2822 "${CONSOLE_COMMIT_DATE_RFC2822}")
-if(date_rfc2822 STREQUAL "")
-  set(date_rfc2822 "${top_date}")
-endif()
 set(date "${CONSOLE_COMMIT_DATE}")
 if(date STREQUAL "")
-  # "Wed, 16 Dec 2026 08:00:00 +0000" as 2026-12-16.
-  if(NOT top_date MATCHES "^[A-Za-z]+, ([0-9]+) ([A-Za-z]+) ([0-9]+) ")
-    message(FATAL_ERROR "${SOURCE_DIR}/changelog: the top entry's date '${top_date}' is not RFC 2822")
-  endif()
-  set(day "${CMAKE_MATCH_1}")
-  set(year "${CMAKE_MATCH_3}")
-  list(FIND "Jan;Feb;Mar;Apr;May;Jun;Jul;Aug;Sep;Oct;Nov;Dec" "${CMAKE_MATCH_2}" month)
-  math(EXPR month "${month} + 1")
-  if(month LESS 10)
-    set(month "0${month}")
-  endif()
-  if(day LESS 10)
-    set(day "0${day}")
-  endif()
-  set(date "${year}-${month}-${day}")
+  string(TIMESTAMP date_rfc2822 "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  string(TIMESTAMP date "%Y-%m-%d" UTC)
 endif()
 
 if(CONSOLE_VERSION STREQUAL top_version)
@@ -56,7 +41,8 @@ else()
   if(CONSOLE_VERSION STREQUAL CONSOLE_RELEASE)
     set(what "Release ${CONSOLE_RELEASE}.")
   elseif(CONSOLE_COMMITS STREQUAL "")
-    set(what "Build after release ${CONSOLE_RELEASE}; ${CONSOLE_VERSION_NOTE}.")
+    # Debian's lines stay within 80 columns; the note, which may not, is in --version.
+    set(what "Build after release ${CONSOLE_RELEASE} from sources without their history.")
   else()
     set(what "Build of commit ${CONSOLE_COMMIT}, ${CONSOLE_COMMITS} commits after release ${CONSOLE_RELEASE}.")
   endif()

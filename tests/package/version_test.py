@@ -6,6 +6,7 @@ version; the manual pages and the changelog get the version of the build.
 
     version_test.py SOURCE_ROOT
 """
+import email.utils
 import os
 import pathlib
 import shutil
@@ -167,58 +168,76 @@ def main():
 
 def check_packaging_files(tmp, release_hash):
     """The manual pages and the changelog from the version of a counted build, a release and an
-    unknown build."""
+    unknown build; each changelog as Debian wants it: the build's entry on top, dated after the
+    release's, lines within 80 columns."""
     source = tmp / "packaging"
     source.mkdir()
     for page in ("dispatch-console.1", "switch-sim.1"):
         shutil.copy(ROOT / "packaging" / page, source / page)
     shutil.copy(ROOT / "packaging/changelog", source / "changelog")
-    release = subprocess.run(["dpkg-parsechangelog", "-l", str(source / "changelog"), "-S", "Version"],
-                             check=True, capture_output=True, text=True).stdout.strip()
+    release_version, release_date = entries(source / "changelog")[0]
 
-    def make(values):
+    def make(what, values, env=None):
         version_file = tmp / "console_version.cmake"
         version_file.write_text("".join(f'set({k} "{v}")\n' for k, v in values.items()))
         out = tmp / "packaging-out"
         shutil.rmtree(out, ignore_errors=True)
         subprocess.run(["cmake", f"-DVERSION_FILE={version_file}", f"-DSOURCE_DIR={source}",
                         f"-DOUTPUT_DIR={out}", "-P", str(PACKAGING_SCRIPT)], check=True,
-                       capture_output=True, text=True)
-        parsed = subprocess.run(["dpkg-parsechangelog", "-l", str(out / "changelog"), "--all"],
-                                check=True, capture_output=True, text=True).stdout
-        return out, parsed
+                       capture_output=True, text=True, env=dict(os.environ, **(env or {})))
+        found = entries(out / "changelog")
+        long_lines = [line for line in (out / "changelog").read_text().splitlines()
+                      if line.startswith("  ") and len(line) > 80]
+        expect(f"{what}: no changelog line over 80 columns", not long_lines, str(long_lines))
+        if values["CONSOLE_VERSION"] != release_version:
+            expect(f"{what}: the build's entry on top, dated after the release's",
+                   found[0][0] == values["CONSOLE_VERSION"] and found[1] == (release_version, release_date)
+                   and found[0][1] > release_date, str(found))
+        return out, found
 
-    base = {"CONSOLE_RELEASE": release, "CONSOLE_VERSION_NOTE": ""}
-    out, parsed = make({**base, "CONSOLE_VERSION": f"{release}+3.gabc1234", "CONSOLE_COMMITS": "3",
-                        "CONSOLE_COMMIT": "abc1234", "CONSOLE_COMMIT_DATE": "2027-01-05",
-                        "CONSOLE_COMMIT_DATE_RFC2822": "Tue, 5 Jan 2027 10:00:00 +0000"})
-    top = parsed.split("\n\n")[0]
-    expect("a counted build's changelog starts with its version",
-           f"Version: {release}+3.gabc1234" in top and "Tue, 5 Jan 2027" in top, parsed[:400])
-    expect("and keeps the release entries below it",
-           f"dispatch-console ({release}) unstable" in parsed.split("\n\n", 1)[0].split("Changes:")[1], parsed)
+    def header(out, page="dispatch-console.1"):
+        return (out / page).read_text(encoding="utf-8").splitlines()[0]
+
+    base = {"CONSOLE_RELEASE": release_version, "CONSOLE_VERSION_NOTE": ""}
+    counted = f"{release_version}+3.gabc1234"
+    for dirty in ("", ".dirty"):
+        out, found = make(f"a counted build{dirty}",
+                          {**base, "CONSOLE_VERSION": counted + dirty, "CONSOLE_COMMITS": "3",
+                           "CONSOLE_COMMIT": "abc1234", "CONSOLE_COMMIT_DATE": "2027-01-05",
+                           "CONSOLE_COMMIT_DATE_RFC2822": "Tue, 5 Jan 2027 10:00:00 +0000"})
+        expect(f"a counted build{dirty}'s entry has its commit's date",
+               found[0][1] == email.utils.parsedate_to_datetime("Tue, 5 Jan 2027 10:00:00 +0000"), str(found))
     for page in ("dispatch-console.1", "switch-sim.1"):
-        header = (out / page).read_text().splitlines()[0]
-        expect(f"{page} names the build's version and date",
-               f"{release}+3.gabc1234" in header and "2027-01-05" in header and "@" not in header, header)
+        expect(f"{page} names the build's version and its commit's date",
+               header(out, page).startswith(".TH ") and f' "2027-01-05" ' in header(out, page)
+               and f' {counted}.dirty" ' in header(out, page), header(out, page))
 
-    out, parsed = make({**base, "CONSOLE_VERSION": release, "CONSOLE_COMMITS": "0",
-                        "CONSOLE_COMMIT": release_hash, "CONSOLE_COMMIT_DATE": "2027-01-05",
-                        "CONSOLE_COMMIT_DATE_RFC2822": "Tue, 5 Jan 2027 10:00:00 +0000"})
+    out, _ = make("a release", {**base, "CONSOLE_VERSION": release_version, "CONSOLE_COMMITS": "0",
+                                "CONSOLE_COMMIT": release_hash, "CONSOLE_COMMIT_DATE": "2027-01-05",
+                                "CONSOLE_COMMIT_DATE_RFC2822": "Tue, 5 Jan 2027 10:00:00 +0000"})
     expect("a release's changelog is the hand-written one",
            (out / "changelog").read_text() == (source / "changelog").read_text())
 
-    out, parsed = make({**base, "CONSOLE_VERSION": f"{release}+~unknown", "CONSOLE_COMMITS": "",
-                        "CONSOLE_COMMIT": "", "CONSOLE_COMMIT_DATE": "",
-                        "CONSOLE_COMMIT_DATE_RFC2822": "",
-                        "CONSOLE_VERSION_NOTE": "built without the repository's history: x"})
-    release_date = subprocess.run(["dpkg-parsechangelog", "-l", str(source / "changelog"), "-S", "Date"],
-                                  check=True, capture_output=True, text=True).stdout.strip()
-    top = parsed.split("\n\n")[0]
-    expect("an unknown build's entry has the release's date, the same at every build",
-           f"Version: {release}+~unknown" in top and f"Date: {release_date}" in top, top)
-    header = (out / "dispatch-console.1").read_text().splitlines()[0]
-    expect("and its manual page the release's date", '"20' in header and "@" not in header, header)
+    # Without a commit the files are dated when made, or at SOURCE_DATE_EPOCH (2027-03-04 05:06:07).
+    out, found = make("an unknown build",
+                      {**base, "CONSOLE_VERSION": f"{release_version}+~unknown", "CONSOLE_COMMITS": "",
+                       "CONSOLE_COMMIT": "", "CONSOLE_COMMIT_DATE": "", "CONSOLE_COMMIT_DATE_RFC2822": "",
+                       "CONSOLE_VERSION_NOTE":
+                           "built without the repository's history: git finds no checkout of the source tree"},
+                      env={"SOURCE_DATE_EPOCH": "1804136767"})
+    expect("an unknown build's entry is dated at SOURCE_DATE_EPOCH",
+           found[0][1] == email.utils.parsedate_to_datetime("Thu, 4 Mar 2027 05:06:07 +0000"), str(found))
+    expect("and so is its manual page", ' "2027-03-04" ' in header(out), header(out))
+
+
+def entries(changelog):
+    """[(version, date)] of a Debian changelog's entries, newest first."""
+    text = subprocess.run(["dpkg-parsechangelog", "-l", str(changelog), "--format", "rfc822", "--all"],
+                          check=True, capture_output=True, text=True).stdout
+    versions = [line.split(": ", 1)[1] for line in text.splitlines() if line.startswith("Version: ")]
+    dates = [email.utils.parsedate_to_datetime(line.split(": ", 1)[1])
+             for line in text.splitlines() if line.startswith("Date: ")]
+    return list(zip(versions, dates))
 
 
 if __name__ == "__main__":
