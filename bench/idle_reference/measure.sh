@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Idle CPU and resident memory of the console (after a read of the switch) and of the bare Qt reference program,
 # side by side in one run under one 1024x768 virtual display, each with its own simulator sending the heartbeat.
-# Both have a sound device (a private sound server with a null output), as a PC has. Fails when the console needs
-# more CPU than the reference at idle, or more than 1.5 times its memory.
+# Both have a sound device (a private sound server with a null output), as a PC has; BENCH_SOUND=0 gives neither
+# one, as on a PC without sound. Fails when the console needs more CPU than the reference at idle, or more than 1.5
+# times its memory. Wake-ups are the times the program's threads were put on a processor, per second.
 # With BENCH_LINE_RATE=1 both simulators fill their lines with state frames at 2400 baud over the measured period
 # (the console's goal there is 1.5 times the reference's CPU).
 #   bench/idle_reference/measure.sh    BUILD_DIR (default build), BENCH_SECONDS (60), BENCH_SETTLE (40),
-#                                      BENCH_LINE_RATE (0)
+#                                      BENCH_LINE_RATE (0), BENCH_SOUND (1)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD_DIR=$(realpath -m "${BUILD_DIR:-build}")
@@ -42,9 +43,13 @@ fi
 
 c0=$(cpu_ticks "$CONSOLE_PID")
 r0=$(cpu_ticks "$reference")
+cw0=$(wakeups "$CONSOLE_PID")
+rw0=$(wakeups "$reference")
 sleep "$BENCH_SECONDS"
 c1=$(cpu_ticks "$CONSOLE_PID")
 r1=$(cpu_ticks "$reference")
+cw1=$(wakeups "$CONSOLE_PID")
+rw1=$(wakeups "$reference")
 crss=$(rss_kb "$CONSOLE_PID")
 rrss=$(rss_kb "$reference")
 canon=$(anon_kb "$CONSOLE_PID")
@@ -54,9 +59,13 @@ ccpu=$(cpu_percent $((c1 - c0)) "$BENCH_SECONDS")
 rcpu=$(cpu_percent $((r1 - r0)) "$BENCH_SECONDS")
 what=idle
 [ "${BENCH_LINE_RATE:-0}" = 1 ] && what="line rate"
-printf '%s over %s s   %10s %12s %16s\n' "$what" "$BENCH_SECONDS" "CPU %" "resident kB" "of it private kB"
-printf '  console            %10s %12s %16s\n' "$ccpu" "$crss" "$canon"
-printf '  reference          %10s %12s %16s\n' "$rcpu" "$rrss" "$ranon"
+[ "${BENCH_SOUND:-1}" = 0 ] && what="$what, no sound device"
+printf '%s over %s s   %10s %12s %12s %16s\n' "$what" "$BENCH_SECONDS" "CPU %" "wake-ups/s" "resident kB" \
+  "of it private kB"
+printf '  console            %10s %12s %12s %16s\n' "$ccpu" "$(per_second $((cw1 - cw0)) "$BENCH_SECONDS")" "$crss" \
+  "$canon"
+printf '  reference          %10s %12s %12s %16s\n' "$rcpu" "$(per_second $((rw1 - rw0)) "$BENCH_SECONDS")" "$rrss" \
+  "$ranon"
 # A tick of CPU time is the resolution: compare with one tick of slack.
 goal=1.0
 [ "${BENCH_LINE_RATE:-0}" = 1 ] && goal=1.5

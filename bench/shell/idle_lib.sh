@@ -18,11 +18,19 @@ enter_virtual_display() {
 }
 
 # open_workspace: a scratch directory in $work and a list $pids of processes to end, both cleared when the script
-# exits, and the sound device started (its server is in $pids).
+# exits, and the sound device started (its server is in $pids) unless BENCH_SOUND=0 asks for a PC without one.
 open_workspace() {
   work=$(mktemp -d)
   pids=()
   trap close_workspace EXIT
+  if [ "${BENCH_SOUND:-1}" = 0 ]; then
+    # No sound server to find: the programs run as on a PC without a sound device.
+    export XDG_RUNTIME_DIR=$work/runtime
+    mkdir -p "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
+    export PULSE_SERVER=unix:$work/no-sound-server
+    return 0
+  fi
   start_sound_server "$work"
   if [ -n "$SOUND_PID" ]; then pids+=("$SOUND_PID"); fi
 }
@@ -93,6 +101,19 @@ cpu_ticks() {
   stat=${stat##*) }
   awk '{ print $12 + $13 }' <<<"$stat"
 }
+
+# Wake-ups of a process so far: the times its threads were put on a processor, summed over the threads alive now
+# (voluntary and involuntary context switches).
+wakeups() {
+  local total=0 status
+  for status in /proc/"$1"/task/*/status; do
+    total=$((total + $(awk '/^(non)?voluntary_ctxt_switches:/ { n += $2 } END { print n + 0 }' "$status" 2>/dev/null || echo 0)))
+  done
+  echo "$total"
+}
+
+# per-second rate of a delta over seconds
+per_second() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%.1f", n / s }'; }
 
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
 anon_kb() { awk '/^RssAnon:/ { print $2 }' "/proc/$1/status"; }

@@ -272,6 +272,7 @@ int runConsole(int argc, char** argv, const startup::CommandLine& line,
                                          startup::qtTranslationsDirectory());
     }
     shell::installFontSubstitutions();
+    shell::installConsoleStyle();
     const QString programDir = programDirectory(argv[0]);
     const QString dataDir = madeDataDirectory(line, programDir);
     const platform::FileLookup files = startup::consoleFileLookup(

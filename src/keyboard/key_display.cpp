@@ -1,5 +1,7 @@
 #include "key_display.h"
 
+#include <algorithm>
+
 namespace keyboard {
 
 namespace {
@@ -105,12 +107,21 @@ void KeyboardModel::selectPage(int page) {
 }
 
 void KeyboardModel::refreshCaptions() {
+    keysFollow_.reset();
     for (int k = 0; k < kKeysPerPage; ++k) setKeyCaption(k, CaptionMode::Plain);
 }
 
 void KeyboardModel::tick() {
-    tickColours();
-    tickCaptions();
+    // A key's colour and caption form follow its port's state alone: while the page's states stand
+    // as they were at the last look, none of them can be due (ten looks a second, mostly idle).
+    std::array<int, kKeysPerPage> states;
+    const auto first = state_.portState.begin() + portForKey(0);
+    std::copy(first, first + kKeysPerPage, states.begin());
+    if (states != keysFollow_) {
+        tickColours();
+        tickCaptions();
+        keysFollow_ = states;
+    }
     tickProgress();
     tickCallDisplay();
     tickLamps();

@@ -129,6 +129,9 @@ class KeyboardModel {
     int currentPage_ = 0;
     bool refreshDone_ = false;
     std::array<Key, kKeysPerPage> keys_{};
+    // The states of the page's ports when the keys were last brought into line with them; unset
+    // after anything else has written the keys.
+    std::optional<std::array<int, kKeysPerPage>> keysFollow_;
     std::array<Rgb, kPageCount> pageButtons_{};
     QString pageText_;
     std::array<Rgb, kFunctionKeyCount> lamps_{};

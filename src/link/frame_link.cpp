@@ -43,6 +43,7 @@ bool FrameLink::drain() {
     if (port_.isOpen()) dropOverrun();
     const qint64 cutBefore = framesCut_;
     int budget = kDrainBudget;
+    bool tookBytes = false;
     const auto handler = [this](const std::uint8_t* frame, int length) {
         const bool known = opfx_.dispatch(frame, length);
         ++framesCut_;
@@ -52,6 +53,7 @@ bool FrameLink::drain() {
     for (;;) {
         const int pulled = budget > 0 ? pullFromPort() : 0;
         budget -= pulled;
+        tookBytes = tookBytes || pulled > 0;
         const int unreadBefore = ring_.unreadCount();
         const bool cut = ring_.cutFrame(handler);
         if (const int junk = ring_.takeDroppedJunk(); junk > 0 && observer_)
@@ -59,6 +61,11 @@ bool FrameLink::drain() {
         if (!cut && ring_.unreadCount() == unreadBefore && pulled == 0) break;
     }
     draining_ = false;
+    // Bytes just taken left the start of a frame waiting: nothing can come of fewer bytes than it
+    // still needs, which the port may as well gather than hand over one by one.
+    if (tookBytes && port_.isOpen() && !hasWaitingBytes()) {
+        if (const int needed = ring_.bytesToUsefulFrame(); needed > 0) port_.gatherFor(needed);
+    }
     const bool applied = framesCut_ > cutBefore;
     if (applied) emit framesApplied();
     return applied;

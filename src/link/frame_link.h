@@ -1,5 +1,6 @@
 // The console's end of the line: takes received bytes into the ring and applies every complete
-// frame as soon as its bytes arrive; sends frames.
+// frame as soon as its bytes arrive; sends frames. While the start of a frame waits for the rest,
+// the port is asked to gather the bytes still needed rather than report each one.
 #pragma once
 
 #include <QByteArray>

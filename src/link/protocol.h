@@ -39,6 +39,38 @@ constexpr int kCallStartLength = 8;
 
 // Bytes 1 to 4 of a reset notice; the same four bytes follow the start byte of the read request.
 constexpr std::array<std::uint8_t, 4> kResetMagic = {0x5A, 0xA5, 0x55, 0xAA};
+
+// The fewest bytes a frame of the kind this start byte opens has when it changes anything; 0 for a
+// start byte the switch never sends. A call display shorter than this names no port and is
+// dropped.
+constexpr int shortestUsefulLength(std::uint8_t startByte) {
+    switch (startByte) {
+        case kHeartbeat:
+            return kHeartbeatLength;
+        case kIgnored:
+            return kIgnoredLength;
+        case kReset:
+            return kResetLength;
+        case kTestResult:
+            return kTestResultLength;
+        case kSystemInfo:
+            return kSystemInfoLength;
+        case kSlotConfig:
+            return kSlotConfigLength;
+        case kPortState:
+            return kPortStateLength;
+        case kCallDisplay:
+            return kCallDisplayMinWithPort;
+        case kKeyboardStatus:
+            return kKeyboardStatusLength;
+        case kCallStart:
+            return kCallStartLength;
+        default:
+            return 0;
+    }
+}
+// No frame that changes anything is shorter.
+constexpr int kShortestUsefulFrame = 6;
 }  // namespace in
 
 // Start bytes and lengths of frames the console sends.

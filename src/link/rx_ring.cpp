@@ -1,5 +1,7 @@
 #include "rx_ring.h"
 
+#include <algorithm>
+
 #include "protocol.h"
 
 namespace switchlink {
@@ -49,6 +51,19 @@ bool RxRing::cutFrame(const FrameHandler& handler) {
     else
         drop(1);
     return true;
+}
+
+int RxRing::bytesToUsefulFrame() const {
+    if (unread_ == 0) return 0;
+    int fewest = in::kShortestUsefulFrame;
+    // Every start byte among the unread ones may open the frame that ends first: the first one
+    // may be a frame broken off by noise.
+    for (int i = 0; i < unread_; ++i) {
+        const std::uint8_t b = rxRing_[(rxRead_ + i) % kSize];
+        const int shortest = isStartByte(b) ? in::shortestUsefulLength(b) : 0;
+        if (shortest > 0) fewest = std::min(fewest, shortest - (unread_ - i));
+    }
+    return std::max(fewest, 1);
 }
 
 void RxRing::drop(int count) {

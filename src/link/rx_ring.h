@@ -33,6 +33,11 @@ class RxRing {
     // is full, when its start byte is dropped so that the line never blocks. Returns whether a
     // complete frame was handed over.
     bool cutFrame(const FrameHandler& handler);
+    // The fewest further bytes after which a frame that changes anything can be complete: 0 with
+    // nothing unread, at least 1 with the start of a frame waiting. Until then nothing can be cut
+    // that would change anything (an unfinished frame cut short by an early end byte changes
+    // nothing, and a frame starting with the next byte is no shorter than the shortest kind).
+    int bytesToUsefulFrame() const;
     // Bytes dropped as junk (including start bytes of frames that could never end) since the last
     // call.
     int takeDroppedJunk() {

@@ -47,6 +47,10 @@ QtSerialPort::QtSerialPort(QObject* parent) : SerialPort(parent) {
     connect(&port_, &QSerialPort::errorOccurred, this, &QtSerialPort::onError);
     reopenTimer_.setInterval(kReopenIntervalMs);
     connect(&reopenTimer_, &QTimer::timeout, this, &QtSerialPort::tryReopen);
+    // The wait ends when the awaited bytes can have arrived, not a few percent later.
+    gatherTimer_.setSingleShot(true);
+    gatherTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&gatherTimer_, &QTimer::timeout, this, &QtSerialPort::endGathering);
 }
 
 QtSerialPort::~QtSerialPort() { close(); }
@@ -89,11 +93,39 @@ OpenResult QtSerialPort::openConfigured() {
     }
     port_.clear();  // both buffers start empty
     port_.clearError();
+    // QSerialPort reads the device whenever its watch says bytes wait, one wake-up for each byte
+    // at 2400 baud. It has no call to pause that watch, which is its own child: found by kind.
+    readWatch_ = nullptr;
+    for (QSocketNotifier* watch :
+         port_.findChildren<QSocketNotifier*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (watch->type() == QSocketNotifier::Read && watch->socket() == port_.handle())
+            readWatch_ = watch;
+    }
     return OpenResult::Opened;
+}
+
+int QtSerialPort::lineTimeMs(int bytes, const LineSettings& settings) {
+    // A start bit, eight data bits and the stop bits.
+    const qint64 bits = qint64(bytes) * (1 + 8 + settings.stopBits);
+    return int((bits * 1000 + settings.baudRate - 1) / settings.baudRate);
+}
+
+void QtSerialPort::gatherFor(int bytes) {
+    if (bytes <= 0 || !port_.isOpen() || gatherTimer_.isActive()) return;
+    // Bytes already taken by the library but not read are reported at once, as before.
+    if (!readWatch_ || !readWatch_->isEnabled() || port_.bytesAvailable() > 0) return;
+    readWatch_->setEnabled(false);
+    gatherTimer_.start(lineTimeMs(bytes, settings_));
+}
+
+void QtSerialPort::endGathering() {
+    // What arrived meanwhile is reported as soon as the event loop looks at the device again.
+    if (readWatch_ && port_.isOpen()) readWatch_->setEnabled(true);
 }
 
 void QtSerialPort::close() {
     reopenTimer_.stop();
+    gatherTimer_.stop();
     if (!port_.isOpen()) return;
     port_.flush();
     port_.waitForBytesWritten(200);
@@ -109,6 +141,7 @@ void QtSerialPort::onError(QSerialPort::SerialPortError error) {
     if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError) return;
     // Left open, the port reports the same error in a tight loop: close and come back later.
     port_.clearError();
+    gatherTimer_.stop();
     if (port_.isOpen()) port_.close();
     if (!reopenTimer_.isActive()) {
         reopenTimer_.start();

@@ -2,7 +2,9 @@
 // a device that cannot be opened at first is tried every 2 s as well.
 #pragma once
 
+#include <QPointer>
 #include <QSerialPort>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include "serial_port.h"
@@ -22,6 +24,11 @@ class QtSerialPort final : public SerialPort {
     QByteArray read(qint64 maxBytes) override { return port_.read(maxBytes); }
     void write(const QByteArray& bytes) override;
     QString staleLockName() const override { return staleLockName_; }
+    void gatherFor(int bytes) override;
+    // Whether received bytes are being left to gather (see gatherFor).
+    bool isGathering() const { return gatherTimer_.isActive(); }
+    // How long the given number of bytes take on the line, in whole milliseconds rounded up.
+    static int lineTimeMs(int bytes, const LineSettings& settings);
 
     static constexpr int kReopenIntervalMs = 2000;
 
@@ -29,9 +36,14 @@ class QtSerialPort final : public SerialPort {
     void onError(QSerialPort::SerialPortError error);
     void tryReopen();
     OpenResult openConfigured();
+    void endGathering();
 
     QSerialPort port_;
     QTimer reopenTimer_;
+    QTimer gatherTimer_;
+    // The library's watch on the device for received bytes; found after each open, null if the
+    // library keeps none that can be told apart (then every byte is reported as it comes).
+    QPointer<QSocketNotifier> readWatch_;
     QString device_;
     LineSettings settings_;
     QString staleLockName_;

@@ -35,6 +35,11 @@ class SerialPort : public QObject {
     virtual void write(const QByteArray& bytes) = 0;
     // The name of the stale lock file the last open met (LCK..ttyS0); empty otherwise.
     virtual QString staleLockName() const { return {}; }
+    // Fewer than this many further bytes can be of no use to the reader: the port may let them
+    // gather and report them together once that many can have arrived at the line's rate, rather
+    // than waking the program for each. Bytes already waiting are reported as before; nothing is
+    // lost or held longer than that. Ports that cannot wait report every byte as it comes.
+    virtual void gatherFor(int bytes) { (void)bytes; }
 
   signals:
     // Bytes wait to be read.

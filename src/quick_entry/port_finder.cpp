@@ -29,7 +29,8 @@ NumberToken parseNumber(const QString& text) {
 }
 
 void PortDirectory::reloadNames(const store::NameFile& names) {
-    for (int port = 0; port < kSearchablePorts; ++port) names_[port] = names.name(port);
+    const QStringList all = names.names(0, kSearchablePorts);
+    for (int port = 0; port < kSearchablePorts; ++port) names_[port] = all[port];
 }
 
 FindResult PortDirectory::find(const QString& input) const {

@@ -1,9 +1,11 @@
 #include "design.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QVariant>
 #include <cmath>
@@ -89,6 +91,25 @@ void setUpScreen(QWidget* screen, Screen id, const QString& title, const Scale& 
         scaleLayout(screen, area, scale);
     setBackColour(screen, back);
 }
+
+namespace {
+
+// Every screen sits in a frameless child window, whose title bar and window menu are never shown,
+// and the console has no title bars of its own (docks, frames drawn by Qt). Yet each child window
+// asks for the title bar's pictures when it is made, and the first picture read loads every image
+// format plugin: before the keyboard's first frame.
+class ConsoleStyle final : public QProxyStyle {
+  public:
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
+                       const QWidget* widget) const override {
+        if (which >= SP_TitleBarMenuButton && which <= SP_TitleBarContextHelpButton) return {};
+        return QProxyStyle::standardIcon(which, option, widget);
+    }
+};
+
+}  // namespace
+
+void installConsoleStyle() { QApplication::setStyle(new ConsoleStyle); }
 
 void installFontSubstitutions() {
     QFont::insertSubstitution(kSongTi, QStringLiteral("Noto Serif CJK SC"));

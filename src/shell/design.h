@@ -77,6 +77,9 @@ void setUpScreen(QWidget* screen, Screen id, const QString& title, const Scale& 
 
 // Maps the Chinese face names used by the screens onto installed fonts.
 void installFontSubstitutions();
+// Makes the application's style the platform's own without pictures for window title bars, which
+// the console never shows; call before the first widget is made.
+void installConsoleStyle();
 
 // Name of element i of a control array: "Command1_17".
 QString arrayName(const QString& array, int index);

@@ -345,7 +345,15 @@ QWidget* MDIForm1::placeholder(Screen screen) const {
 }
 
 QMdiSubWindow* MDIForm1::load(Screen screen) {
+    // A child window measures its title in the title bar's font, taken when it is made, although a
+    // frameless one never draws it: in the screens' own face, which is loaded anyway, rather than
+    // the default face and a fallback for the Chinese title, loaded for nothing.
+    const char* const titleBar = "QMdiSubWindowTitleBar";
+    const QFont titleFont = QApplication::font(titleBar);
+    QApplication::setFont(scaledFont(FontSpec{}, {parts_.state.scaleX, parts_.state.scaleY}),
+                          titleBar);
     auto* sub = new QMdiSubWindow(nullptr, Qt::FramelessWindowHint);
+    QApplication::setFont(titleFont, titleBar);
     sub->setObjectName(screenName(screen) + QStringLiteral("_window"));
     sub->setAttribute(Qt::WA_DeleteOnClose);
     area_->addSubWindow(sub);

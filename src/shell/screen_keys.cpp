@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QHash>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
@@ -148,11 +149,21 @@ void FocusMark::follow(QWidget* focused) {
 
 QImage FocusMark::ringOver(const QImage& ground) {
     // Pixel by pixel, so that a ring lying over two grounds (a dark panel beside a light screen,
-    // the status bar under a box) stands out over each.
-    QImage ring(ground.size(), QImage::Format_RGB32);
-    for (int y = 0; y < ground.height(); ++y)
-        for (int x = 0; x < ground.width(); ++x)
-            ring.setPixelColor(x, y, markColour(ground.pixelColor(x, y)));
+    // the status bar under a box) stands out over each. A ground has few colours: each one's mark
+    // is worked out once, not again for every pixel.
+    const QImage source = ground.convertToFormat(QImage::Format_RGB32);
+    QImage ring(source.size(), QImage::Format_RGB32);
+    QHash<QRgb, QRgb> marks;
+    for (int y = 0; y < source.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(ring.scanLine(y));
+        for (int x = 0; x < source.width(); ++x) {
+            auto mark = marks.constFind(in[x]);
+            if (mark == marks.constEnd())
+                mark = marks.insert(in[x], markColour(QColor::fromRgb(in[x])).rgb());
+            out[x] = *mark;
+        }
+    }
     return ring;
 }
 

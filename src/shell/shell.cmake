@@ -10,6 +10,6 @@ target_link_libraries(console_shell_core PUBLIC console_link console_store conso
 add_library(console_shell STATIC
   ${CMAKE_CURRENT_LIST_DIR}/main_window.cpp ${CMAKE_CURRENT_LIST_DIR}/main_window.h
   ${CMAKE_CURRENT_LIST_DIR}/status_strip.cpp ${CMAKE_CURRENT_LIST_DIR}/status_strip.h
-  ${CMAKE_CURRENT_LIST_DIR}/scrolling_label.cpp ${CMAKE_CURRENT_LIST_DIR}/scrolling_label.h
+  ${CMAKE_CURRENT_LIST_DIR}/paged_label.cpp ${CMAKE_CURRENT_LIST_DIR}/paged_label.h
   ${CMAKE_CURRENT_LIST_DIR}/exit_dialog.cpp ${CMAKE_CURRENT_LIST_DIR}/exit_dialog.h)
 target_link_libraries(console_shell PUBLIC console_shell_core console_ui_kit Qt6::Widgets)

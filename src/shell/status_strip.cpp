@@ -1,6 +1,6 @@
 #include "status_strip.h"
 
-#include "scrolling_label.h"
+#include "paged_label.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -38,7 +38,10 @@ const Qt::Alignment kTopLeft = Qt::AlignLeft | Qt::AlignTop;
 
 }  // namespace
 
-LinkCircle::LinkCircle(QWidget* parent) : QWidget(parent) { setObjectName(kCircleName); }
+LinkCircle::LinkCircle(QWidget* parent) : QWidget(parent) {
+    setObjectName(kCircleName);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 void LinkCircle::setFill(const QColor& fill) {
     if (fill == fill_) return;
@@ -48,6 +51,9 @@ void LinkCircle::setFill(const QColor& fill) {
 
 void LinkCircle::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    // The strip's white ground is laid by the circle itself, so that a change of fill (every
+    // heartbeat) repaints the circle alone and not the strip behind it.
+    painter.fillRect(rect(), kStatusGround);
     // Hard edges, so the border and fill are drawn in exactly their colours.
     painter.setPen(QPen(kBorder, 1));
     painter.setBrush(fill_);
@@ -57,7 +63,7 @@ void LinkCircle::paintEvent(QPaintEvent*) {
 StatusStrip::StatusStrip(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("picname"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setBackColour(this, Qt::white);
+    setBackColour(this, kStatusGround);
     const Scale one;
     picture_ =
         addLabel(this, kPictureName, {}, kPictureAt, one, kTwelve, Look{{}, {}, false, kTopLeft});
@@ -71,10 +77,11 @@ StatusStrip::StatusStrip(QWidget* parent) : QWidget(parent) {
     circle_ = new LinkCircle(this);
     link_ = addLabel(this, kLinkName, kLinkNormalText, kLinkAt, one, kBoldTwelve,
                      Look{{}, rgb(kLinkNormalColour), false, kTopLeft});
-    warning_ = new ScrollingLabel(this);
+    warning_ = new PagedLabel(this);
     setUpLabel(warning_, kWarningName, {}, kWarningAt, one, kWarningFont,
                Look{{}, rgb(kWarningColour), false, kTopLeft});
-    // A notice that scrolls ends this far short of the clock beside it, not against its digits.
+    // A notice shown a part at a time ends this far short of the clock beside it, not against its
+    // digits.
     warning_->setContentsMargins(0, 0, kWarningEndGapPx, 0);
     scaleTo(one);
 }
@@ -99,16 +106,23 @@ void StatusStrip::setPicture(const QString& file) {
 }
 
 void StatusStrip::mirror(const StatusBarModel& model) {
-    setCaption(time_, model.clockText);
-    setCaption(weekday_, model.weekdayText);
-    setForeColour(weekday_, rgb(model.weekdayColour));
-    setCaption(link_, model.linkText);
-    setForeColour(link_, rgb(model.linkColour));
-    circle_->setFill(rgb(model.circleFill));
-    if (warning_->text() != model.warningText) {
+    // Twice a second, mostly unchanged: a field is compared with what was shown last before its
+    // control is asked.
+    const auto changed = [this, &model](auto field) {
+        return !shown_ || model.*field != (*shown_).*field;
+    };
+    if (changed(&StatusBarModel::clockText)) setCaption(time_, model.clockText);
+    if (changed(&StatusBarModel::weekdayText)) setCaption(weekday_, model.weekdayText);
+    if (changed(&StatusBarModel::weekdayColour))
+        setForeColour(weekday_, rgb(model.weekdayColour));
+    if (changed(&StatusBarModel::linkText)) setCaption(link_, model.linkText);
+    if (changed(&StatusBarModel::linkColour)) setForeColour(link_, rgb(model.linkColour));
+    if (changed(&StatusBarModel::circleFill)) circle_->setFill(rgb(model.circleFill));
+    if (changed(&StatusBarModel::warningText) && warning_->text() != model.warningText) {
         setCaption(warning_, model.warningText);
-        warning_->updateScrolling();
+        warning_->updatePages();
     }
+    shown_ = model;
 }
 
 }  // namespace shell

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QWidget>
+#include <optional>
 
 #include "design.h"
 #include "supervision.h"
@@ -12,7 +13,10 @@ class QLabel;
 
 namespace shell {
 
-class ScrollingLabel;
+class PagedLabel;
+
+// The strip's ground.
+inline const QColor kStatusGround = QColor(0xFF, 0xFF, 0xFF);
 
 // `Shape1`: a small filled circle with a green border.
 class LinkCircle final : public QWidget {
@@ -54,8 +58,10 @@ class StatusStrip final : public QWidget {
     QLabel* weekday_;
     LinkCircle* circle_;
     QLabel* link_;
-    ScrollingLabel* warning_;
+    PagedLabel* warning_;
     int height_ = 0;
+    // What the controls show, once mirrored: only fields that differ from it are written again.
+    std::optional<StatusBarModel> shown_;
 };
 
 }  // namespace shell

@@ -126,8 +126,14 @@ void Supervision::showAlarm() {
 }
 
 void Supervision::updateClock(const QDateTime& now) {
-    model_.weekdayText = weekdayText(now.date());
-    model_.weekdayColour = weekdayColour(now.date());
+    // The bar shows the minute: its texts are made again only when it turns (or the clock is set).
+    const QDate date = now.date();
+    const QTime time = now.time();
+    const qint64 minute = date.toJulianDay() * 24 * 60 + time.hour() * 60 + time.minute();
+    if (minute == clockMinute_) return;
+    clockMinute_ = minute;
+    model_.weekdayText = weekdayText(date);
+    model_.weekdayColour = weekdayColour(date);
     model_.clockText = clockText(now);
 }
 

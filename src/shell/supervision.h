@@ -118,6 +118,9 @@ class Supervision {
     platform::SoundPlayer& sound_;
     CallRecorder& recorder_;
     StatusBarModel model_;
+    // The minute the clock texts were made for, counted in minutes of Julian days; -1 before the
+    // first tick.
+    qint64 clockMinute_ = -1;
     QString standingWarning_;
     // The sound this tick last started, so that an alarm left looping with the ring off can end.
     QString playing_;

@@ -17,14 +17,32 @@ StoreStatus NameFile::open() {
                        QByteArray(kRecordLength, ' '));  // fills 1..450 with blanks
 }
 
-QString NameFile::name(int port) const {
-    ++readCount_;
+namespace {
+
+QString nameText(const QByteArray& record) {
     // Records written by other tools are padded with NULs as often as with blanks; the name ends
     // at the first.
-    QString text = fieldText(file_.read(port + 1));
+    QString text = fieldText(record);
     const qsizetype padding = text.indexOf(QChar(0));
     if (padding >= 0) text.truncate(padding);
     return text.trimmed();
+}
+
+}  // namespace
+
+QString NameFile::name(int port) const {
+    ++readCount_;
+    return nameText(file_.read(port + 1));
+}
+
+QStringList NameFile::names(int firstPort, int count) const {
+    readCount_ += count;
+    const QByteArray records = file_.readSpan(firstPort + 1, count);
+    QStringList result;
+    result.reserve(count);
+    for (int i = 0; i < count; ++i)
+        result.append(nameText(records.mid(qsizetype(i) * kRecordLength, kRecordLength)));
+    return result;
 }
 
 QByteArray NameFile::record(const QString& name) {

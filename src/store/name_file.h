@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "record_file.h"
 
@@ -19,6 +20,8 @@ class NameFile {
     StoreStatus open();
     // The port's name without surrounding spaces; blank past the end of the file.
     QString name(int port) const;
+    // The names of count ports from firstPort on, as name() gives each, read in one go.
+    QStringList names(int firstPort, int count) const;
     // Stores the first five characters, padded with spaces. The caller has checked that the name
     // can be coded; on failure the old record stays as it was.
     StoreStatus writeName(int port, const QString& name);

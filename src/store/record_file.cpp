@@ -26,12 +26,15 @@ void RecordFile::close() {
 
 qint64 RecordFile::size() const { return file_.isOpen() ? file_.size() : QFile(path_).size(); }
 
-QByteArray RecordFile::read(qint64 n) const {
-    QByteArray record;
-    if (n >= 1 && file_.isOpen() && file_.seek((n - 1) * recordLength_))
-        record = file_.read(recordLength_);
-    if (record.size() < recordLength_) record.append(recordLength_ - record.size(), ' ');
-    return record;
+QByteArray RecordFile::read(qint64 n) const { return readSpan(n, 1); }
+
+QByteArray RecordFile::readSpan(qint64 first, qint64 count) const {
+    const qint64 length = count * recordLength_;
+    QByteArray records;
+    if (first >= 1 && count > 0 && file_.isOpen() && file_.seek((first - 1) * recordLength_))
+        records = file_.read(length);
+    if (records.size() < length) records.append(length - records.size(), ' ');
+    return records;
 }
 
 StoreStatus RecordFile::write(qint64 n, const QByteArray& record) {

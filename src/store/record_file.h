@@ -32,6 +32,8 @@ class RecordFile {
 
     // Record n; blank (spaces) beyond the end of the file or when it cannot be read.
     QByteArray read(qint64 n) const;
+    // Records first to first + count - 1 in one read, each as read() gives it.
+    QByteArray readSpan(qint64 first, qint64 count) const;
     // Writes record n (padded or cut to the record length) and flushes it to the system; the
     // file grows to include it, blank records filling any gap. On failure the file keeps its old
     // length.

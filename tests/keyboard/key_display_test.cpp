@@ -216,6 +216,24 @@ TEST_F(KeyboardModelTest, PageChangeLetsTheNextTickPutStateWordsBack) {
     EXPECT_EQ(model.keyCaptionText(5), QStringLiteral("\r通话中"));
 }
 
+// Two pages whose ports stand alike: after the page change the keys still take their state words,
+// although the states the tick looks at are the same as on the page before.
+TEST_F(KeyboardModelTest, APageStandingLikeThePreviousOneStillGetsItsStateWords) {
+    state.portState[5] = 5;
+    state.portState[kKeysPerPage + 5] = 5;
+    loadModel();
+    model.tick();
+    ASSERT_EQ(model.keyCaptionText(5), QStringLiteral("\r通话中"));
+    model.selectPage(1);
+    model.tick();
+    EXPECT_EQ(model.keyCaptionText(5), QStringLiteral("\r通话中"));
+    EXPECT_EQ(model.keyBackColour(5), *keyColour(5));
+    // And a state that changes afterwards is followed as before.
+    state.portState[kKeysPerPage + 5] = 0;
+    model.tick();
+    EXPECT_EQ(model.keyCaptionText(5), QStringLiteral("\r8085"));
+}
+
 TEST_F(KeyboardModelTest, UnchangedStateWritesNothingAndReadsNoName) {
     state.portState[3] = 37;
     state.portState[10] = 167;

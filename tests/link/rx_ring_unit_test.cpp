@@ -124,6 +124,53 @@ std::ostream& operator<<(std::ostream& os, const FullRingCase& c) { return os <<
 
 class FullRing : public ::testing::TestWithParam<FullRingCase> {};
 
+struct WaitCase {
+    const char* name;
+    const char* unread;
+    int bytesToUsefulFrame;
+};
+
+std::ostream& operator<<(std::ostream& os, const WaitCase& c) { return os << c.name; }
+
+class BytesToUsefulFrame : public ::testing::TestWithParam<WaitCase> {};
+
+// After reading the start of a frame nothing can be done before the rest of its kind's shortest
+// length can have come; a start byte further on (the first frame broken off) may end sooner, and
+// a frame that starts with the next byte is no shorter than six.
+TEST_P(BytesToUsefulFrame, IsTheFewestBytesAfterWhichAFrameCanEnd) {
+    switchlink::RxRing ring;
+    ring.append(hexBytes(GetParam().unread));
+    EXPECT_EQ(ring.bytesToUsefulFrame(), GetParam().bytesToUsefulFrame);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BytesToUsefulFrame,
+    ::testing::Values(WaitCase{"NothingUnread", "", 0},
+                      WaitCase{"StateFrameStart", "F9", 5},
+                      WaitCase{"StateFrameHalf", "F9 00 01", 3},
+                      WaitCase{"StateFrameAllButItsEnd", "F9 00 01 02 05", 1},
+                      WaitCase{"HeartbeatStart", "FD 00", 4},
+                      WaitCase{"SlotFrameWaitsNoLongerThanAShortFrame", "F8 0A", 6},
+                      WaitCase{"SystemFrameWaitsNoLongerThanAShortFrame", "F7", 6},
+                      WaitCase{"CallDisplayBeforeItsPort", "FA 01 00 01", 2},
+                      WaitCase{"CallDisplayTextMayEndAnyByte", "FA 01 00 01 02 41 42", 1},
+                      WaitCase{"KindTheSwitchNeverSends", "F3 00", 6},
+                      WaitCase{"StateFrameInsideABrokenSlotFrame", "F8 0A F9 00 01", 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The link asks the port to gather what the unfinished frame still needs, and nothing once the
+// frame is whole.
+TEST(FrameLinkReceive, AsksThePortToGatherTheRestOfAnUnfinishedFrame) {
+    testing_support::ConsoleFixture console;
+    console.port.feed(hexBytes("F9 00"));
+    EXPECT_EQ(console.port.gatherRequests, QVector<int>{4});
+    console.port.feed(hexBytes("01 02"));
+    EXPECT_EQ(console.port.gatherRequests, (QVector<int>{4, 2}));
+    console.port.feed(hexBytes("05 FF"));
+    EXPECT_EQ(console.state.portState[12], 5);
+    EXPECT_EQ(console.port.gatherRequests.size(), 2);
+}
+
 // Noise of any length must not deafen the console: the frame after it is applied as soon as its
 // bytes are there, and nothing is left waiting.
 TEST_P(FullRing, FrameAfterNoiseIsAppliedOnArrival) {

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <functional>
 #include <memory>
 
@@ -75,6 +76,25 @@ TEST_F(LinkOverPty, FrameSplitAcrossWritesAtEveryPointArrivesWhole) {
     }
 }
 
+// The rest of a frame coming in pieces, some before the time its bytes need on the line and some
+// long after it: every piece is taken, the frame applied once whole, and the port no longer
+// waiting once the line has fallen silent.
+TEST_F(LinkOverPty, AFrameInPiecesWithPausesShorterAndLongerThanItsLineTime) {
+    ASSERT_TRUE(pty.send(hexBytes("F9 00")));
+    settle(link, 5);
+    ASSERT_TRUE(pty.send(hexBytes("04")));
+    settle(link, 200);
+    EXPECT_EQ(state.portState[47], 0);
+    EXPECT_FALSE(port.isGathering()) << "still waiting long after the line fell silent";
+    ASSERT_TRUE(pty.send(hexBytes("07")));
+    settle(link, 1);
+    ASSERT_TRUE(pty.send(hexBytes("02 FF F9 00 04 08")));
+    EXPECT_TRUE(runUntil(link, [&] { return state.portState[47] == 2; }));
+    ASSERT_TRUE(pty.send(hexBytes("03 FF")));
+    EXPECT_TRUE(runUntil(link, [&] { return state.portState[48] == 3; }));
+    EXPECT_TRUE(link.ring().isEmpty());
+}
+
 TEST_F(LinkOverPty, TwoFramesInOneWriteBothTakeEffect) {
     ASSERT_TRUE(pty.send(hexBytes("F9 00 00 05 05 FF F5 00 01 00 80 FF")));
     EXPECT_TRUE(runUntil(
@@ -95,6 +115,41 @@ TEST_F(LinkOverPty, SentFramesReachTheOtherEnd) {
     link.sendPieces(switchlink::identTextPieces(QStringLiteral("AB")));
     settle(link, 50);
     EXPECT_EQ(pty.receive(2000), hexBytes("F8 06 23 41 23 42 FF FF"));
+}
+
+// Bytes left to gather are neither reported early nor lost: they come together once the asked-for
+// number of bytes can have arrived at the line rate (here a second's worth, well apart from the
+// event loop's own pace), and a byte after that is reported as it comes.
+TEST(SerialPortGathering, HoldsTheReportUntilTheLineTimeHasPassedAndLosesNothing) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.isValid());
+    platform::QtSerialPort port;
+    ASSERT_EQ(port.open(pty.slavePath(), {}), OpenResult::Opened);
+    QSignalSpy received(&port, &platform::SerialPort::bytesReceived);
+    const int secondOfLine = 240;  // bytes at 2400 baud, ten bits each
+    ASSERT_EQ(platform::QtSerialPort::lineTimeMs(secondOfLine, {}), 1000);
+
+    port.gatherFor(secondOfLine);
+    ASSERT_TRUE(port.isGathering()) << "the serial library's read watch was not found";
+    ASSERT_TRUE(pty.send(hexBytes("F9 00 01")));
+    QTest::qWait(300);
+    EXPECT_EQ(received.count(), 0);
+    ASSERT_TRUE(pty.send(hexBytes("02 05")));
+    EXPECT_TRUE(received.wait(3000));
+    EXPECT_FALSE(port.isGathering());
+    QByteArray got = port.read(64);
+    EXPECT_EQ(got, hexBytes("F9 00 01 02 05"));
+
+    received.clear();
+    ASSERT_TRUE(pty.send(hexBytes("FF")));
+    EXPECT_TRUE(received.wait(1000));
+    EXPECT_EQ(port.read(64), hexBytes("FF"));
+}
+
+TEST(SerialPortGathering, LineTimeFollowsTheStopBitsAndRoundsUp) {
+    EXPECT_EQ(platform::QtSerialPort::lineTimeMs(5, {2400, 1}), 21);  // 20.8 ms
+    EXPECT_EQ(platform::QtSerialPort::lineTimeMs(5, {2400, 2}), 23);  // 22.9 ms
+    EXPECT_EQ(platform::QtSerialPort::lineTimeMs(1, {9600, 1}), 2);   // 1.04 ms
 }
 
 TEST(SerialPortOpen, ReportsBusyForAHeldLineAndInvalidForAMissingOne) {

@@ -17,7 +17,7 @@
 #include <optional>
 
 #include "shell/design.h"
-#include "shell/scrolling_label.h"
+#include "shell/paged_label.h"
 #include "shell/status_strip.h"
 #include "shell_window_fixture.h"
 #include "store/settings_file.h"
@@ -104,13 +104,14 @@ TEST(MainWindowStartup, UnwritableDataDirectoryRunsWithARedWarning) {
     EXPECT_EQ(warning->accessibleName(), QStringLiteral("数据文件无法写入"));
 }
 
-// A message wider than the warning label runs across it, so that all of it can be read; the label
-// keeps the whole text for tests and screen readers.
-TEST(MainWindowStartup, AWarningWiderThanItsLabelRunsAcrossIt) {
+// A message wider than the warning label is shown a part at a time, each fitting the label, so
+// that all of it can be read without anything moving in between; the label keeps the whole text
+// for tests and screen readers.
+TEST(MainWindowStartup, AWarningWiderThanItsLabelIsShownAPartAtATime) {
     ShellWindow w;
     w.window.start(kDesignScreen);
     w.window.show();
-    auto* warning = w.window.findChild<shell::ScrollingLabel*>(QStringLiteral("Labwarn"));
+    auto* warning = w.window.findChild<shell::PagedLabel*>(QStringLiteral("Labwarn"));
     ASSERT_NE(warning, nullptr);
 
     w.supervision.notifyOnce(shell::kRecordFileTornText, w.clock.now());
@@ -118,55 +119,79 @@ TEST(MainWindowStartup, AWarningWiderThanItsLabelRunsAcrossIt) {
 
     EXPECT_EQ(warning->text(), shell::kRecordFileTornText);
     EXPECT_EQ(warning->accessibleName(), shell::kRecordFileTornText);
-    ASSERT_TRUE(warning->isScrolling());
-    const QImage before = warning->grab().toImage();
-    for (int i = 0; i < 30; ++i) warning->step();
-    EXPECT_NE(warning->grab().toImage(), before);
-    // The running text stops short of the clock beside it: no drawn pixel in the last few columns.
+    ASSERT_TRUE(warning->isPaging());
+    QString shownInTurn;
+    for (const QString& part : warning->pages()) {
+        EXPECT_LE(warning->fontMetrics().horizontalAdvance(part), warning->contentsRect().width())
+            << part.toStdString();
+        shownInTurn += part;
+    }
+    EXPECT_EQ(shownInTurn, QString(shell::kRecordFileTornText).remove(QLatin1Char(' ')));
+    const QImage first = warning->grab().toImage();
+    warning->showNextPage();
+    EXPECT_NE(warning->grab().toImage(), first);
+    // No part is drawn into the gap before the clock beside it: no pixel in the last few columns.
     auto* clock = child<QLabel>(w.window, "labtime");
     const int lastColumn = warning->contentsRect().right();
     EXPECT_LE(warning->mapTo(&w.window, QPoint(lastColumn, 0)).x() + 8,
               clock->mapTo(&w.window, QPoint(0, 0)).x());
-    const QImage shown = warning->grab().toImage();
-    const QRgb ground = shown.pixel(shown.width() - 1, 0);
-    for (int x = lastColumn + 1; x < shown.width(); ++x)
-        for (int y = 0; y < shown.height(); ++y)
-            ASSERT_EQ(shown.pixel(x, y), ground) << "text drawn at column " << x;
+    for (int i = 0; i < warning->pages().size(); ++i, warning->showNextPage()) {
+        const QImage shown = warning->grab().toImage();
+        const QRgb ground = shown.pixel(shown.width() - 1, 0);
+        for (int x = lastColumn + 1; x < shown.width(); ++x)
+            for (int y = 0; y < shown.height(); ++y)
+                ASSERT_EQ(shown.pixel(x, y), ground) << "text drawn at column " << x;
+    }
+    // Once the notice has gone, the standing text alone fits and stands still.
+    w.clock.advanceSeconds(shell::Supervision::kNoticeSeconds);
+    w.window.supervisionTick();
+    EXPECT_TRUE(warning->text().isEmpty());
+    EXPECT_FALSE(warning->isPaging());
 }
 
-// The running text is drawn once and then moved; what it shows still follows the text and colour.
-TEST(MainWindowStartup, ARunningWarningShowsItsNewTextAndColour) {
-    shell::ScrollingLabel label;
-    label.resize(120, 20);
-    const QString longText = QString(40, QChar(0x58F0));  // 声
-    label.setText(longText);
-    label.setStyleSheet(QStringLiteral("QLabel{color:#FF0000; background:#FFFFFF;}"));
-    label.updateScrolling();
-    ASSERT_TRUE(label.isScrolling());
-    // Pixels clearly of the colour: text is smoothed into the white around it.
-    const auto count = [](const QImage& image, QRgb colour) {
-        int found = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QRgb p = image.pixel(x, y);
-                const bool redText = qRed(p) > 160 && qGreen(p) < 120 && qBlue(p) < 120;
-                const bool blueText = qBlue(p) > 160 && qRed(p) < 120 && qGreen(p) < 120;
-                found += colour == qRgb(0xFF, 0, 0) ? redText : blueText;
-            }
-        return found;
-    };
-    const QImage red = label.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_GT(count(red, qRgb(0xFF, 0, 0)), 0);
+// The parts break after the gap between two messages or a punctuation mark where one is near the
+// end of a part, never lose a character, and a text that fits is one part.
+TEST(PagedLabel, SplitsAtPhrasesAndKeepsEveryCharacter) {
+    shell::PagedLabel label;
+    label.setFont(shell::scaledFont({shell::kSongTi, 10.5, true}, {}));
+    const QFontMetrics metrics = label.fontMetrics();
+    const int sixCharacters = metrics.horizontalAdvance(QStringLiteral("声音无法播放"));
+    EXPECT_EQ(shell::PagedLabel::split(QStringLiteral("声音无法播放"), metrics, sixCharacters),
+              QStringList{QStringLiteral("声音无法播放")});
+    const QStringList parts = shell::PagedLabel::split(
+        QStringLiteral("声音无法播放  声音无法播放：没有声音设备"), metrics,
+        metrics.horizontalAdvance(QStringLiteral("声音无法播放：")));
+    EXPECT_EQ(parts, (QStringList{QStringLiteral("声音无法播放"), QStringLiteral("声音无法播放："),
+                                  QStringLiteral("没有声音设备")}));
+    // A text without a place to break is cut where the width ends.
+    const QStringList cut =
+        shell::PagedLabel::split(QString(15, QChar(0x58F0)), metrics, sixCharacters);
+    EXPECT_EQ(cut, (QStringList{QString(6, QChar(0x58F0)), QString(6, QChar(0x58F0)),
+                                QString(3, QChar(0x58F0))}));
+}
 
-    label.setStyleSheet(QStringLiteral("QLabel{color:#0000FF; background:#FFFFFF;}"));
-    const QImage blue = label.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(count(blue, qRgb(0xFF, 0, 0)), 0);
-    EXPECT_GT(count(blue, qRgb(0, 0, 0xFF)), 0);
-
-    label.setText(QString(40, QLatin1Char('-')));
-    label.updateScrolling();
-    const QImage dashes = label.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_LT(count(dashes, qRgb(0, 0, 0xFF)), count(blue, qRgb(0, 0, 0xFF)));
+// A paged warning draws each part as the label draws a text that fits, in the label's colour.
+TEST(PagedLabel, APartLooksAsTheSameTextShownWhole) {
+    QWidget ground;
+    ground.setStyleSheet(QStringLiteral("QWidget{background:#FFFFFF;}"));
+    ground.resize(200, 40);
+    auto* paged = new shell::PagedLabel(&ground);
+    auto* plain = new QLabel(&ground);
+    for (QLabel* label : {static_cast<QLabel*>(paged), plain}) {
+        label->setStyleSheet(QStringLiteral("QLabel{color:#FF0000;}"));
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setGeometry(0, 0, 60, 20);
+    }
+    plain->move(0, 20);
+    paged->setText(QString(8, QChar(0x58F0)));
+    paged->updatePages();
+    ASSERT_TRUE(paged->isPaging());
+    plain->setText(paged->pages().first());
+    ground.show();
+    EXPECT_EQ(paged->grab().toImage(), plain->grab().toImage());
+    paged->setStyleSheet(QStringLiteral("QLabel{color:#0000FF;}"));
+    plain->setStyleSheet(QStringLiteral("QLabel{color:#0000FF;}"));
+    EXPECT_EQ(paged->grab().toImage(), plain->grab().toImage());
 }
 
 TEST(MainWindowStartup, BackgroundPictureFromTheWorkingDirectorySitsTopLeftOnBlue) {

@@ -65,6 +65,24 @@ TEST(NameFile, AnExistingFileIsKeptAsItIs) {
     EXPECT_EQ(names.name(0), QStringLiteral("老王"));
 }
 
+// The names read in one go are the names read one by one, also across the end of a short file
+// and for a record padded with NULs.
+TEST(NameFile, NamesReadInOneGoAreTheNamesReadOneByOne) {
+    QTemporaryDir dir;
+    QByteArray records = store::fixedField(QStringLiteral("老王"), 10);
+    records += QByteArray("\xb5\xf7\xb6\xc8", 4) + QByteArray(6, '\0');
+    records += store::fixedField(QStringLiteral("A1"), 10);
+    records += QByteArray("\xb5\xf7", 2);  // a torn last record
+    writeFile(dir.filePath("tamsor.dat"), records);
+    store::NameFile names(dir.path());
+    names.open();
+    const QStringList together = names.names(0, 6);
+    ASSERT_EQ(together.size(), 6);
+    for (int port = 0; port < 6; ++port) EXPECT_EQ(together[port], names.name(port)) << port;
+    EXPECT_EQ(together[1], QStringLiteral("调度"));
+    EXPECT_EQ(names.names(2, 2), (QStringList{QStringLiteral("A1"), QStringLiteral("调")}));
+}
+
 TEST(NameFile, ARecordPaddedWithNulsReadsAsItsName) {
     QTemporaryDir dir;
     QByteArray records = store::fixedField(QStringLiteral("老王"), 10);

@@ -34,6 +34,8 @@ class FakeSerialPort final : public platform::SerialPort {
     void write(const QByteArray& bytes) override {
         if (open_) writes.push_back(bytes);
     }
+    // Remembered only: the fake hands every byte over as it is fed.
+    void gatherFor(int bytes) override { gatherRequests.push_back(bytes); }
 
     // Bytes arriving from the switch; raises the receive signal.
     void feed(const QByteArray& bytes) {
@@ -52,6 +54,7 @@ class FakeSerialPort final : public platform::SerialPort {
     // The lock file a StaleLock open names.
     QString staleLock = QStringLiteral("LCK..ttyS0");
     QVector<QByteArray> writes;
+    QVector<int> gatherRequests;
     QString openedDevice;
     platform::LineSettings lastSettings;
     int openCount = 0;
