@@ -179,7 +179,7 @@ copy_root() {  # dir: the copy is dir/root
 root=$work/depends/root
 copy_root "$work/depends"
 
-# Part 1: both packages as their Depends alone bring them in, and an operator account in dialout.
+# Stage 1: both packages as their Depends alone bring them in, and an operator account in dialout.
 cp "$console_deb" "$sim_deb" "$root/tmp/"
 started=$SECONDS
 if in_root sh -c 'cd /tmp && apt-get install -y --no-install-recommends ./dispatch-console_*.deb \
@@ -233,7 +233,7 @@ fi
 
 exec 3>&-
 
-# Part 2: the manual, block by block, in a fresh copy of the root.
+# Stage 2: the manual, block by block, in a fresh copy of the root.
 walk=$work/walk/root
 copy_root "$work/walk"
 mount --bind /tmp "$walk/tmp" && mounts+=("$walk/tmp")
