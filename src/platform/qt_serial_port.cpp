@@ -115,7 +115,7 @@ void QtSerialPort::gatherFor(int bytes) {
     // Bytes already taken by the library but not read are reported at once, as before.
     if (!readWatch_ || !readWatch_->isEnabled() || port_.bytesAvailable() > 0) return;
     readWatch_->setEnabled(false);
-    gatherTimer_.start(lineTimeMs(bytes, settings_));
+    gatherTimer_.start(lineTimeMs(bytes + kGatherSlackBytes, settings_));
 }
 
 void QtSerialPort::endGathering() {

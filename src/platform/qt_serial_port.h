@@ -25,6 +25,10 @@ class QtSerialPort final : public SerialPort {
     void write(const QByteArray& bytes) override;
     QString staleLockName() const override { return staleLockName_; }
     void gatherFor(int bytes) override;
+    // Bytes come a little behind their time on the line (a USB adapter hands them over in bursts,
+    // the simulator paces by its timer): a gather lasts one byte longer than the bytes it waits
+    // for, so that the last of them is taken in the same wake-up rather than in one of its own.
+    static constexpr int kGatherSlackBytes = 1;
     // Whether received bytes are being left to gather (see gatherFor).
     bool isGathering() const { return gatherTimer_.isActive(); }
     // How long the given number of bytes take on the line, in whole milliseconds rounded up.

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -93,6 +94,35 @@ TEST_F(LinkOverPty, AFrameInPiecesWithPausesShorterAndLongerThanItsLineTime) {
     ASSERT_TRUE(pty.send(hexBytes("03 FF")));
     EXPECT_TRUE(runUntil(link, [&] { return state.portState[48] == 3; }));
     EXPECT_TRUE(link.ring().isEmpty());
+}
+
+// Frames back to back, a byte every 4 ms: the port reports about once a frame, not for each
+// frame's first byte and again for its rest (a gather that waits a byte longer than the rest needs
+// takes the next frame's first byte with it), and every frame is applied. A frame alone afterwards
+// leaves nothing waiting.
+TEST_F(LinkOverPty, BackToBackFramesAreReportedAboutOnceAFrame) {
+    constexpr int kFrames = 40;
+    QByteArray line;
+    for (int i = 0; i < kFrames; ++i)
+        line += hexBytes("F9 00") + char(i / 10) + char(i % 10) + char(1 + i % 5) + char(0xFF);
+    QSignalSpy reports(&port, &platform::SerialPort::bytesReceived);
+    qsizetype sent = 0;
+    QTimer pace;
+    pace.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&pace, &QTimer::timeout, [&] {
+        if (sent < line.size()) pty.send(line.mid(sent++, 1));
+    });
+    pace.start(4);
+    EXPECT_TRUE(runUntil(link, [&] { return link.framesCut() == kFrames; }, 10000));
+    pace.stop();
+    for (int i = 0; i < kFrames; ++i) EXPECT_EQ(state.portState[i], 1 + i % 5) << "port " << i;
+    EXPECT_LT(reports.count(), kFrames * 3 / 2) << "reported for first bytes as well";
+
+    settle(link, 100);
+    EXPECT_FALSE(port.isGathering());
+    ASSERT_TRUE(pty.send(hexBytes("F9 00 07 07 03 FF")));
+    EXPECT_TRUE(runUntil(link, [&] { return state.portState[77] == 3; }));
+    EXPECT_FALSE(port.isGathering()) << "a frame alone must not hold the next byte";
 }
 
 TEST_F(LinkOverPty, TwoFramesInOneWriteBothTakeEffect) {
