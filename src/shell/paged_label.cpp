@@ -29,11 +29,17 @@ QStringList PagedLabel::split(const QString& text, const QFontMetrics& metrics, 
         while (start < text.size() && text.at(start) == QLatin1Char(' ')) ++start;
         if (start == text.size()) break;
         // The longest run from start that fits; at least one character, so that a part always
-        // moves on.
+        // moves on. A longer run is never narrower, so it is found by halving rather than by
+        // measuring every length (a long status text of a hundred characters or more).
         qsizetype end = start + 1;
-        while (end < text.size() &&
-               metrics.horizontalAdvance(text.mid(start, end + 1 - start)) <= width)
-            ++end;
+        qsizetype tooLong = text.size() + 1;
+        while (tooLong - end > 1) {
+            const qsizetype middle = end + (tooLong - end) / 2;
+            if (metrics.horizontalAdvance(text.mid(start, middle - start)) <= width)
+                end = middle;
+            else
+                tooLong = middle;
+        }
         if (end < text.size()) {
             // Rather at the end of a phrase, when one ends in the second half of the part.
             for (qsizetype cut = end; cut > start + (end - start) / 2; --cut) {

@@ -170,6 +170,36 @@ TEST(PagedLabel, SplitsAtPhrasesAndKeepsEveryCharacter) {
                                 QString(3, QChar(0x58F0))}));
 }
 
+// Each part is the longest run that fits (unless cut back to a phrase's end), for texts of mixed
+// script and widths down to one character: what a part-by-part measure would give.
+TEST(PagedLabel, EachPartIsTheLongestRunThatFits) {
+    shell::PagedLabel label;
+    label.setFont(shell::scaledFont({shell::kSongTi, 10.5, true}, {}));
+    const QFontMetrics metrics = label.fontMetrics();
+    const QString texts[] = {
+        QStringLiteral("串口1被锁定（LCK..ttyUSB0 进程4242）事件记录不可用 数据文件无法写入"),
+        QStringLiteral("dispatch-console 8.0.0+175.g5ff8a10 data /home/diaodu/.local/share"),
+        QString(40, QChar(0x58F0)) + QStringLiteral("abc") + QString(7, QChar(0x58F0))};
+    for (const QString& text : texts) {
+        for (int width : {1, metrics.horizontalAdvance(QChar(0x58F0)) * 3 + 1, 97, 240}) {
+            SCOPED_TRACE(qPrintable(QStringLiteral("%1 @ %2").arg(text).arg(width)));
+            const QStringList parts = shell::PagedLabel::split(text, metrics, width);
+            QString rest = text;
+            for (const QString& part : parts) {
+                while (rest.startsWith(QLatin1Char(' '))) rest.remove(0, 1);
+                ASSERT_TRUE(rest.startsWith(part));
+                rest.remove(0, part.size());
+                EXPECT_TRUE(part.size() == 1 || metrics.horizontalAdvance(part) <= width);
+                const bool phraseEnd = QStringLiteral("，。：、:,").contains(part.back()) ||
+                                       rest.startsWith(QLatin1Char(' '));
+                if (!rest.isEmpty() && !phraseEnd)
+                    EXPECT_GT(metrics.horizontalAdvance(part + rest.front()), width) << "not longest";
+            }
+            EXPECT_TRUE(rest.trimmed().isEmpty());
+        }
+    }
+}
+
 // A paged warning draws each part as the label draws a text that fits, in the label's colour.
 TEST(PagedLabel, APartLooksAsTheSameTextShownWhole) {
     QWidget ground;
