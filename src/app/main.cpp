@@ -297,8 +297,11 @@ int runConsole(int argc, char** argv, const startup::CommandLine& line,
     monitor::LineRecorder lineRecorder(state, clock);
     link.setObserver(&lineRecorder);
 
+    // The scheme and text size chosen on the settings hub, before anything is drawn.
+    shell::Display display;
+    shell::loadDisplay(display, install);
     auto window = std::make_unique<shell::MDIForm1>(shell::MainWindowParts{
-        {state, link, portOpener, names, settings, callRecords, install, sound, clock},
+        {state, link, portOpener, names, settings, callRecords, install, sound, clock, display},
         supervision,
         dataDir});
     window->setFileLookup(files);
@@ -310,7 +313,7 @@ int runConsole(int argc, char** argv, const startup::CommandLine& line,
                                 }});
     effects.setMissedCallPresenter([w = window.get()] { keyboard::presentMissedCalls(*w); });
     shell::ConsoleContext context{{state, link, portOpener, names, settings, callRecords, install,
-                                   sound, clock, eventJournal},
+                                   sound, clock, display, eventJournal},
                                   *window,
                                   dataDir};
     missed_calls::MissedCallBook missedCalls(dataDir);

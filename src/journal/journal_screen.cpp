@@ -24,9 +24,6 @@ using shell::FontSpec;
 using shell::Look;
 using shell::Twips;
 
-const QColor kScreenBack{0x0F, 0x5A, 0x9F};
-const QColor kButtonBack{0xC0, 0xC0, 0xC0};
-const QColor kWhite{0xFF, 0xFF, 0xFF};
 const FontSpec kScreenFont{shell::kSongTi, 10.5};
 const FontSpec kButtonFont{shell::kSongTi, 12};
 
@@ -73,10 +70,11 @@ JournalScreen::JournalScreen(shell::ConsoleContext& context, Journal& journal,
       room_(room) {
     const shell::Scale scale = context.scale();
     shell::setUpScreen(this, shell::Screen::Journal, QStringLiteral("事件记录"), scale, kScreenFont,
-                       kScreenBack);
+                       shell::Role::ScreenBack, context.display);
     shell::addLabel(this, QStringLiteral("Label1"), QStringLiteral("事件记录"),
                     {6888, 480, 1584, 417}, scale, {shell::kSongTi, 14.25, true},
-                    Look{kScreenBack, kWhite, false, Qt::AlignHCenter | Qt::AlignTop});
+                    Look{shell::Role::ScreenBack, shell::Role::ScreenText, false,
+                         Qt::AlignHCenter | Qt::AlignTop});
     buildFilters();
     buildTable();
     buildBottom();
@@ -87,7 +85,8 @@ JournalScreen::JournalScreen(shell::ConsoleContext& context, Journal& journal,
 
 void JournalScreen::buildFilters() {
     const shell::Scale scale = context_.scale();
-    const Look label{kScreenBack, kWhite, false, Qt::AlignRight | Qt::AlignVCenter};
+    const Look label{shell::Role::ScreenBack, shell::Role::ScreenText, false,
+                     Qt::AlignRight | Qt::AlignVCenter};
     shell::addLabel(this, QStringLiteral("LabelRange"), QStringLiteral("时间"),
                     {360, kFilterTop, 600, kFilterHeight}, scale, kScreenFont, label);
     range_ = shell::addCombo(this, QStringLiteral("ComboRange"),
@@ -108,7 +107,7 @@ void JournalScreen::buildFilters() {
     shell::scaleLayout(from_, {2640, kFilterTop, 1560, kFilterHeight}, scale, kScreenFont);
     shell::addLabel(this, QStringLiteral("LabelTo"), QStringLiteral("至"),
                     {4200, kFilterTop, 300, kFilterHeight}, scale, kScreenFont,
-                    Look{kScreenBack, kWhite, false, Qt::AlignCenter});
+                    Look{shell::Role::ScreenBack, shell::Role::ScreenText, false, Qt::AlignCenter});
     shell::scaleLayout(to_, {4500, kFilterTop, 1560, kFilterHeight}, scale, kScreenFont);
 
     shell::addLabel(this, QStringLiteral("LabelKind"), QStringLiteral("类型"),
@@ -124,9 +123,9 @@ void JournalScreen::buildFilters() {
     port_ = shell::addTextBox(this, QStringLiteral("TextPort"),
                               {10320, kFilterTop, 1800, kFilterHeight}, scale, kScreenFont);
     port_->setAccessibleName(QStringLiteral("端口或名称"));
-    auto* search =
-        shell::addButton(this, QStringLiteral("CommandQuery"), QStringLiteral("查询"),
-                         {12360, kFilterTop - 110, 1200, 596}, scale, kButtonFont, kButtonBack);
+    auto* search = shell::addButton(this, QStringLiteral("CommandQuery"), QStringLiteral("查询"),
+                                    {12360, kFilterTop - 110, 1200, 596}, scale, kButtonFont,
+                                    shell::Role::ButtonBack);
 
     connect(range_, &QComboBox::currentIndexChanged, this, [this](int index) {
         const bool chosen = static_cast<TimeRange>(index) == TimeRange::Chosen;
@@ -144,7 +143,8 @@ void JournalScreen::buildFilters() {
 // Above the filters, left of the title: which consoles' events, and which console.
 void JournalScreen::buildScope() {
     const shell::Scale scale = context_.scale();
-    const Look label{kScreenBack, kWhite, false, Qt::AlignRight | Qt::AlignVCenter};
+    const Look label{shell::Role::ScreenBack, shell::Role::ScreenText, false,
+                     Qt::AlignRight | Qt::AlignVCenter};
     shell::addLabel(this, QStringLiteral("LabelScope"), QStringLiteral("范围"),
                     {360, kScopeTop, 600, kFilterHeight}, scale, kScreenFont, label);
     scope_ = shell::addCombo(this, QStringLiteral("ComboScope"),
@@ -204,18 +204,19 @@ void JournalScreen::buildBottom() {
     const shell::Scale scale = context_.scale();
     status_ = shell::addLabel(this, QStringLiteral("LabelStatus"), QString(),
                               {360, 9240, 6600, 375}, scale, kScreenFont,
-                              Look{kScreenBack, kWhite, false, Qt::AlignLeft | Qt::AlignVCenter});
+                              Look{shell::Role::ScreenBack, shell::Role::ScreenText, false,
+                                   Qt::AlignLeft | Qt::AlignVCenter});
     encoding_ = shell::addCombo(this, QStringLiteral("ComboEncoding"), {7200, 9240, 2200, 375},
                                 scale, kScreenFont);
     encoding_->addItems({QStringLiteral("UTF-8 (带BOM)"), QStringLiteral("GBK")});
     encoding_->setAccessibleName(QStringLiteral("导出编码"));
     auto* exportButton =
         shell::addButton(this, QStringLiteral("CommandExport"), QStringLiteral("导出"),
-                         {9600, 9130, 1386, 596}, scale, kButtonFont, kButtonBack);
+                         {9600, 9130, 1386, 596}, scale, kButtonFont, shell::Role::ButtonBack);
     export_ = exportButton;
     auto* back =
         shell::addButton(this, QStringLiteral("CommandBack"), QStringLiteral("返回系统管理"),
-                         {11629, 9130, 2200, 596}, scale, kButtonFont, kButtonBack);
+                         {11629, 9130, 2200, 596}, scale, kButtonFont, shell::Role::ButtonBack);
     connect(exportButton, &QPushButton::clicked, this, &JournalScreen::exportShown);
     connect(back, &QPushButton::clicked, this, [this] {
         context_.screens.unloadScreens({shell::Screen::Journal});

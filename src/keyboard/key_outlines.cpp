@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "shell/design.h"
+
 namespace keyboard {
 
 namespace {
@@ -41,23 +43,24 @@ void KeyOutlines::setOutlines(const QVector<KeyOutline>& outlines) {
 void KeyOutlines::paintEvent(QPaintEvent*) {
     if (outlines_.isEmpty()) return;
     QPainter p(this);
+    const QColor match = shell::colour(this, shell::Role::MatchOutline);
     const int half = kPenWidth / 2;
     for (const KeyOutline& o : outlines_) {
         const QRect r = around(o.key).adjusted(half, half, -half - 1, -half - 1);
         switch (o.kind) {
             case OutlineKind::Match:
-                p.setPen(QPen(kMatchColour, kPenWidth));
+                p.setPen(QPen(match, kPenWidth));
                 p.drawRect(r);
                 break;
             case OutlineKind::Selected:
                 // A double ring: the match colour outside, black inside the key's edge.
-                p.setPen(QPen(kMatchColour, kPenWidth));
+                p.setPen(QPen(match, kPenWidth));
                 p.drawRect(r);
-                p.setPen(QPen(Qt::black, 2, Qt::DashLine));
+                p.setPen(QPen(shell::colour(this, shell::Role::SelectedOutline), 2, Qt::DashLine));
                 p.drawRect(o.key.adjusted(2, 2, -3, -3));
                 break;
             case OutlineKind::Waiting:
-                p.setPen(QPen(kWaitingColour, kPenWidth));
+                p.setPen(QPen(shell::colour(this, shell::Role::WaitingOutline), kPenWidth));
                 p.drawRect(r);
                 break;
         }

@@ -20,9 +20,8 @@ struct KeyOutline {
 class KeyOutlines final : public QWidget {
     Q_OBJECT
   public:
-    // Magenta and black appear nowhere in the legend.
-    static inline const QColor kMatchColour = QColor(0xFF, 0x00, 0xFF);
-    static inline const QColor kWaitingColour = QColor(0x00, 0x00, 0x00);
+    // Drawn in the scheme's MatchOutline, SelectedOutline and WaitingOutline, colours that appear
+    // nowhere in the legend.
     static constexpr int kPenWidth = 3;
 
     explicit KeyOutlines(QWidget* parent);

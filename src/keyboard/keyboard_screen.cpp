@@ -15,6 +15,7 @@
 #include <QShortcut>
 #include <QSpinBox>
 #include <QTextEdit>
+#include <span>
 
 #include "key_outlines.h"
 #include "link/frames.h"
@@ -29,11 +30,8 @@ namespace keyboard {
 namespace {
 
 using shell::FontSpec;
+using shell::Role;
 using shell::Twips;
-
-const QColor kScreenBack(0x0F5A9F);
-const QColor kWhite(0xFFFFFF);
-const QColor kButtonGrey(0xC0C0C0);
 
 const FontSpec kPlainFont{shell::kSongTi, 10.5, false};
 const FontSpec kBoldFont{shell::kSongTi, 10.5, true};
@@ -62,7 +60,18 @@ Twips keyPlace(int key) {
     return {kColumnLefts[key % 8], top, kKeyWidth, kKeyHeight};
 }
 
-QColor colourOf(Rgb rgb) { return QColor(QRgb(rgb)); }
+// The core hands over the console's original colours; each stands for a role among these.
+constexpr Role kKeyRoles[] = {Role::KeyIdle,       Role::KeyBusy,      Role::KeyAlarm,
+                              Role::KeyDispatcher, Role::KeyListening, Role::KeySpeaking,
+                              Role::KeyAsking};
+constexpr Role kPageRoles[] = {Role::PageSelected, Role::PageOther, Role::FirstPageDesign};
+constexpr Role kLampRoles[] = {Role::LampOn, Role::LampOff};
+constexpr Role kRingRoles[] = {Role::RingOn, Role::RingOff, Role::RingDesign};
+constexpr Role kCallTextRoles[] = {Role::CallText, Role::CallAlarmText, Role::CallDesignText};
+
+Role roleOf(Rgb colour, std::span<const Role> among) {
+    return look::standardRole(colour, among).value_or(among.front());
+}
 
 const std::array<QString, kPageCount> kPageTexts = {
     QStringLiteral("第一页"), QStringLiteral("第二页"), QStringLiteral("第三页"),
@@ -87,19 +96,45 @@ class Logo final : public QWidget {
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.fillRect(rect(), kScreenBack);
+        const QColor line = shell::colour(this, Role::LogoLine);
+        p.fillRect(rect(), shell::colour(this, Role::ScreenBack));
         const int side = qMin(width(), height()) - 4;
         const QRect ring((width() - side) / 2, (height() - side) / 2, side, side);
-        p.setPen(QPen(kWhite, 2));
+        p.setPen(QPen(line, 2));
         p.drawEllipse(ring);
         const int cell = side / 5;
         for (int row = 0; row < 3; ++row) {
             for (int col = 0; col < 3; ++col) {
                 p.fillRect(ring.left() + cell + col * cell + 1, ring.top() + cell + row * cell + 1,
-                           cell - 2, cell - 2, row == 1 && col == 1 ? QColor(0x00FF00) : kWhite);
+                           cell - 2, cell - 2,
+                           row == 1 && col == 1 ? shell::colour(this, Role::LogoCentre) : line);
             }
         }
     }
+};
+
+// Draws the keys' captions close, two lines in the height of one row, where a larger text size
+// would not fit the lines as a button spaces them.
+class KeyCaptions final : public QObject {
+  public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || painting_) return false;
+        auto* key = static_cast<QPushButton*>(watched);
+        painting_ = true;
+        QCoreApplication::sendEvent(key, event);
+        painting_ = false;
+        QPainter painter(key);
+        const QColor ink = shell::foreColour(key);
+        shell::drawCompactText(
+            painter, key->rect().adjusted(2, 2, -2, -2), key->font(),
+            key->property(KeyboardScreen::kCaptionProperty).toString().split(QLatin1Char('\r')),
+            ink.isValid() ? ink : key->palette().color(QPalette::ButtonText));
+        return true;
+    }
+
+  private:
+    bool painting_ = false;
 };
 
 }  // namespace
@@ -116,9 +151,14 @@ KeyboardScreen::KeyboardScreen(shell::ConsoleContext& context, KeyboardServices 
       directory_(context.state),
       entryModel_(directory_) {
     shell::setUpScreen(this, shell::Screen::Keyboard, QStringLiteral("键盘"), scale_, kPlainFont,
-                       kScreenBack);
+                       Role::ScreenBack, context.display);
 
     buildKeys();
+    // At a larger text size the captions are drawn close from the first.
+    if (context_.display.textSize() != 100) {
+        captions_ = new KeyCaptions(this);
+        for (QPushButton* key : keys_) key->installEventFilter(captions_);
+    }
     buildPageControls();
     buildFunctionKeys();
     buildCallDisplay();
@@ -133,6 +173,8 @@ KeyboardScreen::KeyboardScreen(shell::ConsoleContext& context, KeyboardServices 
     watchClicksAndKeys();
 
     model_.load();
+    followTextSize();
+    shell::onDisplayChange(this, [this] { followTextSize(); });
     directory_.reloadNames(context.names);
     updateMissedButton();
     timer_.setParent(this);  // found by name like every other control
@@ -180,7 +222,7 @@ void KeyboardScreen::tickWaitingCalls(const QDateTime& now) {
         const bool lit = blink && waiting_->lineOverdue(i);
         if (lit == lineBlinkShown_[i]) continue;
         lineBlinkShown_[i] = lit;
-        shell::setBackColour(callLines_[i], colourOf(lit ? kWaitingLineBlink : kCallLineBack));
+        shell::setBackColour(callLines_[i], lit ? Role::WaitingBlink : lineBack(i));
     }
     QVector<int> keys;
     if (blink) {
@@ -193,6 +235,10 @@ void KeyboardScreen::tickWaitingCalls(const QDateTime& now) {
     refreshOutlines();
 }
 
+shell::Role KeyboardScreen::lineBack(int line) const {
+    return lineAlarm_[line] ? Role::CallAlarmLineBack : Role::CallLineBack;
+}
+
 void KeyboardScreen::updateMissedButton() {
     if (!services_.missedCalls || !missedButton_) return;
     const missed_calls::MissedCallBook& book = *services_.missedCalls;
@@ -201,9 +247,8 @@ void KeyboardScreen::updateMissedButton() {
     const int open = book.unhandledCount();
     shell::setCaption(missedButton_,
                       open > 0 ? kMissedText + QStringLiteral("(%1)").arg(open) : kMissedText);
-    shell::setBackColour(missedButton_, open > 0 ? colourOf(kMissedPendingBack) : kButtonGrey);
-    shell::setForeColour(missedButton_,
-                         open > 0 ? colourOf(kMissedPendingText) : QColor(Qt::black));
+    shell::setBackColour(missedButton_, open > 0 ? Role::MissedPendingBack : Role::ButtonBack);
+    shell::setForeColour(missedButton_, open > 0 ? Role::MissedPendingText : Role::FieldText);
 }
 
 void KeyboardScreen::buildQuickEntry() {
@@ -296,7 +341,8 @@ void KeyboardScreen::placeQuickEntry() {
     if (!bar_ || bar_->parent() == this) return;
     auto* ground = static_cast<QWidget*>(bar_->parent());
     const QPoint origin = ground->isAncestorOf(this) ? mapTo(ground, QPoint(0, 0)) : QPoint();
-    QRect place = shell::scaledRect(quick_entry::QuickEntryBar::kPlace, scale_).translated(origin);
+    QRect place =
+        shell::scaledRect(quick_entry::QuickEntryBar::placeFor(scale_), scale_).translated(origin);
     // Drawn only over the screens' area, never over the status bar: under a window manager's
     // title bar the band below the keyboard is shorter than the bar at 1024x768. The bar then
     // rises to stand whole above the status bar, over the empty foot of the keyboard below the
@@ -510,16 +556,16 @@ void KeyboardScreen::buildHeader() {
     // Centred across, drawn from the top: the label reaches below the top edge of the key frame.
     shell::addLabel(this, QStringLiteral("Label7"), QStringLiteral("RZM770多媒体调度平台"),
                     {5389, 80, 5535, 660}, scale_, kTitleFont,
-                    {kScreenBack, kWhite, false, Qt::AlignHCenter | Qt::AlignTop});
+                    {Role::ScreenBack, Role::ScreenText, false, Qt::AlignHCenter | Qt::AlignTop});
 }
 
 void KeyboardScreen::buildKeys() {
     shell::addFrame(this, QStringLiteral("Frame1"), QStringLiteral("  用户区  "),
-                    {497, 480, 11905, 7785}, scale_, kPlainFont, kScreenBack);
+                    {497, 480, 11905, 7785}, scale_, kPlainFont, Role::ScreenBack);
     for (int k = 0; k < kKeysPerPage; ++k) {
         QPushButton* key =
             shell::addButton(this, shell::arrayName(QStringLiteral("Command1"), k), QString(),
-                             keyPlace(k), scale_, kPlainFont, colourOf(kIdleKey));
+                             keyPlace(k), scale_, kPlainFont, Role::KeyIdle);
         connect(key, &QPushButton::clicked, this, [this, k] { pressPortKey(k); });
         keys_[k] = key;
     }
@@ -527,105 +573,107 @@ void KeyboardScreen::buildKeys() {
 
 void KeyboardScreen::buildPageControls() {
     QWidget* frame = shell::addFrame(this, QStringLiteral("Frame4"), QStringLiteral("页面控制区"),
-                                     {482, 8310, 11905, 898}, scale_, kPlainFont, kScreenBack);
+                                     {482, 8310, 11905, 898}, scale_, kPlainFont, Role::ScreenBack);
     for (int i = 0; i < kPageCount; ++i) {
         const Twips at{kPageButtonLefts[i], i == 0 ? 240 : 260, 1380, 480};
         QPushButton* button = shell::addButton(
             frame, shell::arrayName(QStringLiteral("Command6"), i), kPageTexts[i], at, scale_,
-            kBoldFont, colourOf(i == 0 ? kFirstPageDesign : kPageOther));
+            kBoldFont, i == 0 ? Role::FirstPageDesign : Role::PageOther);
         connect(button, &QPushButton::clicked, this, [this, i] { selectPage(i); });
         pageButtons_[i] = button;
     }
     pageLabel_ =
         shell::addLabel(frame, QStringLiteral("PAGEC"), pageCaption(0), {10350, 360, 1380, 300},
-                        scale_, kBoldFont, {kWhite, {}, true, Qt::AlignCenter});
+                        scale_, kBoldFont, {Role::FieldBack, {}, true, Qt::AlignCenter});
 }
 
 void KeyboardScreen::buildFunctionKeys() {
     shell::addFrame(this, QStringLiteral("Frame2"), QStringLiteral(" 功能区 "),
-                    {497, 9240, 11905, 898}, scale_, kPlainFont, kScreenBack);
+                    {497, 9240, 11905, 898}, scale_, kPlainFont, Role::ScreenBack);
     for (int i = 0; i < kFunctionKeyCount; ++i) {
         if (i == kSystemManagementKey) continue;  // sits in the system management area
         QPushButton* key = shell::addButton(
             this, shell::arrayName(QStringLiteral("gnj"), i), kFunctionKeyTexts[i],
             {kFunctionKeyLefts[i], kFunctionKeysFoot.top, 1378, kFunctionKeysFoot.height}, scale_,
-            kBoldFont, kButtonGrey);
+            kBoldFont, Role::LampOff);
         connect(key, &QPushButton::clicked, this, [this, i] { pressFunctionKey(i); });
         functionKeys_[i] = key;
     }
 }
 
 void KeyboardScreen::buildCallDisplay() {
-    QWidget* frame = shell::addFrame(this, QStringLiteral("Frame7"), QStringLiteral("呼叫显示区"),
-                                     {12613, 480, 2265, 3015}, scale_, kPlainFont, kScreenBack);
+    QWidget* frame =
+        shell::addFrame(this, QStringLiteral("Frame7"), QStringLiteral("呼叫显示区"),
+                        {12613, 480, 2265, 3015}, scale_, kPlainFont, Role::ScreenBack);
     static constexpr std::array<int, 6> tops = {480, 870, 1245, 1635, 2010, 2400};
     for (int i = 0; i < switchlink::kVisibleCallDisplayLines; ++i) {
         callLines_[i] = shell::addLabel(frame, shell::arrayName(QStringLiteral("Label9"), i),
                                         QString(), {i == 0 ? 120 : 135, tops[i], 1995, 300}, scale_,
-                                        kBoldFont, {kWhite, {}, true, {}});
+                                        kBoldFont, {Role::CallLineBack, {}, true, {}});
     }
 }
 
 void KeyboardScreen::buildLegend() {
-    QWidget* frame = shell::addFrame(this, QStringLiteral("Frame3"), QStringLiteral("状态指示区"),
-                                     {12613, 3600, 2265, 1935}, scale_, kPlainFont, kScreenBack);
+    QWidget* frame =
+        shell::addFrame(this, QStringLiteral("Frame3"), QStringLiteral("状态指示区"),
+                        {12613, 3600, 2265, 1935}, scale_, kPlainFont, Role::ScreenBack);
     struct Entry {
         const char* name;
         QString text;
         int left;
         int top;
-        QRgb back;
+        Role back;
     };
     const std::array<Entry, 6> entries = {{
-        {"Label1", QStringLiteral("空  闲"), 120, 360, 0xC0C0C0},
-        {"Label2", QStringLiteral("分机忙"), 120, 840, 0x80FF80},
-        {"Label3", QStringLiteral("通调度"), 120, 1320, 0x00FFFF},
-        {"Label4", QStringLiteral("会议收听"), 1200, 360, 0xFFFF00},
-        {"Label5", QStringLiteral("会议发言"), 1200, 840, 0xFF8000},
-        {"Label6", QStringLiteral("申请发言"), 1200, 1320, 0xFF0000},
+        {"Label1", QStringLiteral("空  闲"), 120, 360, Role::LegendIdle},
+        {"Label2", QStringLiteral("分机忙"), 120, 840, Role::KeyBusy},
+        {"Label3", QStringLiteral("通调度"), 120, 1320, Role::LegendDispatcher},
+        {"Label4", QStringLiteral("会议收听"), 1200, 360, Role::KeyListening},
+        {"Label5", QStringLiteral("会议发言"), 1200, 840, Role::KeySpeaking},
+        {"Label6", QStringLiteral("申请发言"), 1200, 1320, Role::KeyAsking},
     }};
     for (const Entry& e : entries) {
         shell::addLabel(frame, QString::fromLatin1(e.name), e.text, {e.left, e.top, 1005, 260},
-                        scale_, kPlainFont,
-                        {QColor(e.back), QColor(Qt::black), false, Qt::AlignCenter});
+                        scale_, kPlainFont, {e.back, {}, false, Qt::AlignCenter});
     }
 }
 
 void KeyboardScreen::buildSystemArea() {
-    QWidget* frame = shell::addFrame(this, QStringLiteral("Frame5"), QStringLiteral("系统管理区"),
-                                     {12600, 5640, 2265, 3573}, scale_, kPlainFont, kScreenBack);
+    QWidget* frame =
+        shell::addFrame(this, QStringLiteral("Frame5"), QStringLiteral("系统管理区"),
+                        {12600, 5640, 2265, 3573}, scale_, kPlainFont, Role::ScreenBack);
     missedButton_ = shell::addButton(frame, QStringLiteral("Command3"), kMissedText,
-                                     {480, 360, 1400, 480}, scale_, kBoldFont, kButtonGrey);
+                                     {480, 360, 1400, 480}, scale_, kBoldFont, Role::ButtonBack);
     connect(missedButton_, &QPushButton::clicked, this,
             [this] { context_.screens.showScreen(shell::Screen::MissedCalls); });
 
     QPushButton* overview =
         shell::addButton(frame, shell::arrayName(QStringLiteral("gnj"), kSystemManagementKey),
                          kFunctionKeyTexts[kSystemManagementKey], {480, 1020, 1400, 480}, scale_,
-                         kBoldFont, kButtonGrey);
+                         kBoldFont, Role::LampOff);
     connect(overview, &QPushButton::clicked, this,
             [this] { pressFunctionKey(kSystemManagementKey); });
     functionKeys_[kSystemManagementKey] = overview;
 
-    ringButton_ =
-        shell::addButton(frame, QStringLiteral("Command5"), QString(), {480, 1680, 1400, 480},
-                         scale_, kBoldFont, colourOf(kRingDesignColour));
+    ringButton_ = shell::addButton(frame, QStringLiteral("Command5"), QString(),
+                                   {480, 1680, 1400, 480}, scale_, kBoldFont, Role::RingDesign);
     connect(ringButton_, &QPushButton::clicked, this, &KeyboardScreen::switchRing);
 
     QPushButton* read =
         shell::addButton(frame, QStringLiteral("Command4"), QStringLiteral("读取数据"),
-                         {480, 2340, 1400, 480}, scale_, kBoldFont, kButtonGrey);
+                         {480, 2340, 1400, 480}, scale_, kBoldFont, Role::ButtonBack);
     connect(read, &QPushButton::clicked, this, &KeyboardScreen::readSwitch);
 
     progressLabel_ =
         shell::addLabel(frame, QStringLiteral("Label8"), QString(), {480, 3000, 1395, 300}, scale_,
-                        kProgressFont, {kWhite, QColor(0x0000FF), true, {}});
+                        kProgressFont, {Role::FieldBack, Role::ProgressText, true, {}});
 
-    QWidget* careFrame = shell::addFrame(this, QStringLiteral("Frame6"), QStringLiteral("谨慎操作"),
-                                         {12600, 9240, 2265, 898}, scale_, kPlainFont, kScreenBack);
+    QWidget* careFrame =
+        shell::addFrame(this, QStringLiteral("Frame6"), QStringLiteral("谨慎操作"),
+                        {12600, 9240, 2265, 898}, scale_, kPlainFont, Role::ScreenBack);
     QPushButton* exit =
         shell::addButton(careFrame, QStringLiteral("Command2"), QStringLiteral("系统退出"),
-                         {480, 250, 1400, 480}, scale_, kBoldFont, kButtonGrey);
+                         {480, 250, 1400, 480}, scale_, kBoldFont, Role::ButtonBack);
     connect(exit, &QPushButton::clicked, this, [this] { context_.screens.showExitDialog(); });
 }
 
@@ -669,8 +717,42 @@ void KeyboardScreen::switchRing() {
     if (model_.toggleRing() && !alarmShown()) context_.sound.stopSound(platform::kStopSound);
 }
 
+void KeyboardScreen::followTextSize() {
+    // A new scheme alone changes nothing here.
+    if (context_.display.textSize() == shownTextSize_) return;
+    shownTextSize_ = context_.display.textSize();
+    scale_ = context_.scale();
+    const bool compact = shownTextSize_ != 100;
+    if (compact && !captions_) {
+        captions_ = new KeyCaptions(this);
+        for (QPushButton* key : keys_) key->installEventFilter(captions_);
+    } else if (!compact && captions_) {
+        delete captions_;
+        captions_ = nullptr;
+    }
+    for (int k = 0; k < kKeysPerPage; ++k) {
+        showKeyCaption(k, keys_[k]->property(kCaptionProperty).toString());
+        // A key as high as its caption needs, within its row.
+        QRect place = shell::scaledRect(keyPlace(k), scale_);
+        if (compact) {
+            const QStringList lines = {QStringLiteral("调度室值班"), QStringLiteral("8000")};
+            const int wanted = shell::compactTextHeight(keys_[k]->font(), lines) + 2 * 3;
+            const int row = shell::scaledRect({0, 0, 0, shell::kKeyRowPitchTwips}, scale_).height();
+            const int grow = qBound(0, wanted - place.height(), row - 1 - place.height());
+            place.adjust(0, -(grow / 2), 0, grow - grow / 2);
+        }
+        keys_[k]->setGeometry(place);
+    }
+    if (bar_) {
+        bar_->scaleTo(scale_);
+        if (bar_->parent() == this)
+            shell::scaleLayout(bar_, quick_entry::QuickEntryBar::placeFor(scale_), scale_);
+    }
+    placeQuickEntry();
+}
+
 void KeyboardScreen::showKeyColour(int key, Rgb colour) {
-    shell::setBackColour(keys_[key], colourOf(colour));
+    shell::setBackColour(keys_[key], roleOf(colour, kKeyRoles));
 }
 
 void KeyboardScreen::showKeyCaption(int key, const QString& caption) {
@@ -678,7 +760,15 @@ void KeyboardScreen::showKeyCaption(int key, const QString& caption) {
     button->setProperty(kCaptionProperty, caption);
     // The carriage return becomes a line feed, which is what makes a button draw two lines.
     QString visible = caption;
-    shell::setCaption(button, visible.replace(QLatin1Char('\r'), QLatin1Char('\n')));
+    visible.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (captions_) {
+        // Drawn close by the caption painter; the button itself shows no text.
+        if (!button->text().isEmpty()) button->setText(QString());
+        button->setAccessibleName(visible);
+        button->update();
+    } else {
+        shell::setCaption(button, visible);
+    }
     // A key without name or number (before the switch is read) is still a key to a screen reader.
     if (visible.trimmed().isEmpty())
         button->setAccessibleName(QStringLiteral("端口键%1（未读取数据）").arg(key + 1));
@@ -689,23 +779,28 @@ void KeyboardScreen::showPageCaption(const QString& caption) {
 }
 
 void KeyboardScreen::showPageButtonColour(int page, Rgb colour) {
-    shell::setBackColour(pageButtons_[page], colourOf(colour));
+    shell::setBackColour(pageButtons_[page], roleOf(colour, kPageRoles));
 }
 
 void KeyboardScreen::showLamp(int key, Rgb colour) {
-    shell::setBackColour(functionKeys_[key], colourOf(colour));
+    shell::setBackColour(functionKeys_[key], roleOf(colour, kLampRoles));
 }
 
 void KeyboardScreen::showProgress(const QString& text) { shell::setCaption(progressLabel_, text); }
 
 void KeyboardScreen::showCallLine(int line, const QString& text, Rgb colour) {
     shell::setCaption(callLines_[line], text);
-    shell::setForeColour(callLines_[line], colourOf(colour));
+    const Role fore = roleOf(colour, kCallTextRoles);
+    shell::setForeColour(callLines_[line], fore);
+    // An alarm's line has a ground of its own where the scheme gives it one; a blinking line
+    // keeps the blink's.
+    lineAlarm_[line] = fore == Role::CallAlarmText;
+    if (!lineBlinkShown_[line]) shell::setBackColour(callLines_[line], lineBack(line));
 }
 
 void KeyboardScreen::showRingButton(const QString& caption, Rgb colour) {
     shell::setCaption(ringButton_, caption);
-    shell::setBackColour(ringButton_, colourOf(colour));
+    shell::setBackColour(ringButton_, roleOf(colour, kRingRoles));
 }
 
 }  // namespace keyboard

@@ -38,13 +38,6 @@ class KeyboardScreen final : public QWidget, private KeyboardView {
   public:
     static constexpr int kDisplayTickMs = 100;
 
-    // Call-display lines and port keys of calls waiting too long blink in this back colour.
-    static constexpr Rgb kWaitingLineBlink = 0xFFFF00;
-    static constexpr Rgb kCallLineBack = 0xFFFFFF;
-    // The missed-call button while calls wait to be returned.
-    static constexpr Rgb kMissedPendingBack = 0xFFFF00;
-    static constexpr Rgb kMissedPendingText = 0xFF0000;
-
     explicit KeyboardScreen(shell::ConsoleContext& context, KeyboardServices services = {},
                             QWidget* parent = nullptr);
     ~KeyboardScreen() override;
@@ -96,6 +89,8 @@ class KeyboardScreen final : public QWidget, private KeyboardView {
     void showMatches();
     void refreshOutlines();
     void updateMissedButton();
+    // The ground of a call-display line that is not blinking.
+    shell::Role lineBack(int line) const;
     void tickWaitingCalls(const QDateTime& now);
     bool linkUp() const;
     bool alarmShown() const;
@@ -114,6 +109,9 @@ class KeyboardScreen final : public QWidget, private KeyboardView {
     void readSwitch();
     void switchRing();
 
+    // Captions drawn close and keys as high as their row allows at a larger text size; plain
+    // buttons at 100 %.
+    void followTextSize();
     void showKeyColour(int key, Rgb colour) override;
     void showKeyCaption(int key, const QString& caption) override;
     void showPageCaption(const QString& caption) override;
@@ -146,9 +144,13 @@ class KeyboardScreen final : public QWidget, private KeyboardView {
     // Lives on the host's ground beside this screen, so it is deleted with the screen by hand.
     QPointer<quick_entry::QuickEntryBar> bar_;
     KeyOutlines* outlines_ = nullptr;
+    // Set while the captions are drawn close.
+    QObject* captions_ = nullptr;
+    int shownTextSize_ = 100;
     quick_entry::KeyMapOverlay* keyMap_ = nullptr;
     int missedRevision_ = -1;
     std::array<bool, switchlink::kVisibleCallDisplayLines> lineBlinkShown_{};
+    std::array<bool, switchlink::kVisibleCallDisplayLines> lineAlarm_{};
     QVector<int> blinkingKeys_;
 };
 

@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPalette>
 #include <QPushButton>
 #include <QWheelEvent>
 
@@ -20,13 +19,13 @@ constexpr std::array<int, kRows> kEntryTops = {0,    329,  658,  987,  1316, 164
                                                2632, 2961, 3290, 3619, 3948, 4277, 4606, 4935,
                                                5264, 5593, 5922, 6251, 6580, 6909, 7238, 7560};
 
-const QColor kListBack(0x808080);
+using shell::Role;
 const shell::FontSpec kNoteFont{shell::kSongTi, 9, true};
 constexpr int kWheelRows = 3;
 
 // Restyling is costly; only a changed entry is restyled.
-void showColours(QLabel* label, const QColor& back, const QColor& fore) {
-    if (shell::backColour(label) == back && shell::foreColour(label) == fore) return;
+void showColours(QLabel* label, Role back, Role fore) {
+    if (shell::backRole(label) == back && shell::foreRole(label) == fore) return;
     shell::setLook(label, {back, fore, true, Qt::AlignLeft | Qt::AlignVCenter});
 }
 
@@ -37,14 +36,13 @@ MissedCallScreen::MissedCallScreen(shell::ConsoleContext& context,
     : QWidget(parent), context_(context), book_(book) {
     const shell::Scale scale = context.scale();
     shell::setUpScreen(this, shell::Screen::MissedCalls, QString(), scale, shell::FontSpec{},
-                       kListBack, {0, 0, 4470, 8655});
+                       Role::ListBack, context.display, {0, 0, 4470, 8655});
     setAccessibleName(kListName);
     // Keys reach the list only when asked for (F8 or a click); a new missed call shows the list
     // without taking the focus from the quick entry.
     setFocusPolicy(Qt::ClickFocus);
 
-    const QPalette system = QApplication::palette();
-    const shell::Look entryLook{system.color(QPalette::Base), system.color(QPalette::Text), true,
+    const shell::Look entryLook{Role::EntryBack, Role::EntryText, true,
                                 Qt::AlignLeft | Qt::AlignVCenter};
     const shell::FontSpec entryFont{shell::kSongTi, 12, true};
     for (int i = 0; i < kRows; ++i) {
@@ -56,12 +54,12 @@ MissedCallScreen::MissedCallScreen(shell::ConsoleContext& context,
         labels_[i] = entry;
     }
 
-    more_ = shell::addLabel(this, QStringLiteral("MoreEntries"), QString(), {132, 8160, 1500, 342},
-                            scale, kNoteFont,
-                            {kListBack, QColor(0xFFFFFF), false, Qt::AlignLeft | Qt::AlignVCenter});
-    note_ = shell::addLabel(this, QStringLiteral("MissedCallNote"), QString(),
-                            {3060, 8160, 1380, 342}, scale, kNoteFont,
-                            {QColor(0xFFFFFF), QColor(0xFF0000), false, Qt::AlignCenter});
+    more_ = shell::addLabel(
+        this, QStringLiteral("MoreEntries"), QString(), {132, 8160, 1500, 342}, scale, kNoteFont,
+        {Role::ListBack, Role::ListText, false, Qt::AlignLeft | Qt::AlignVCenter});
+    note_ =
+        shell::addLabel(this, QStringLiteral("MissedCallNote"), QString(), {3060, 8160, 1380, 342},
+                        scale, kNoteFont, {Role::NoteBack, Role::NoteText, false, Qt::AlignCenter});
     note_->hide();
 
     QPushButton* hide =
@@ -103,13 +101,12 @@ void MissedCallScreen::refresh() {
     shownCount_ = count;
     if (selected_ >= count) selected_ = count - 1;
 
-    const QPalette system = QApplication::palette();
     for (int row = 0; row < kRows; ++row) {
         QLabel* label = labels_[row];
         const int index = first_ + row;
         if (index >= count) {
             shell::setCaption(label, QString());
-            showColours(label, system.color(QPalette::Base), system.color(QPalette::Text));
+            showColours(label, Role::EntryBack, Role::EntryText);
             label->setToolTip({});
             continue;
         }
@@ -123,18 +120,17 @@ void MissedCallScreen::refresh() {
         shell::setCaption(label, text);
         label->setToolTip(text);
         const bool chosen = index == selected_;
-        QColor back = chosen ? system.color(QPalette::Highlight) : system.color(QPalette::Base);
-        QColor fore =
-            chosen ? system.color(QPalette::HighlightedText) : system.color(QPalette::Text);
+        Role back = chosen ? Role::EntryChosenBack : Role::EntryBack;
+        Role fore = chosen ? Role::EntryChosenText : Role::EntryText;
         if (call.handled()) {
             // Grey text on the selection's blue cannot be read; a chosen returned entry gets a
             // grey ground of its own instead.
             if (chosen)
-                back = kHandledSelectedBack;
+                back = Role::HandledChosenBack;
             else
-                fore = kHandledColour;
+                fore = Role::HandledText;
         } else if (call.alarm && !chosen) {
-            fore = kAlarmColour;
+            fore = Role::AlarmEntryText;
         }
         showColours(label, back, fore);
     }

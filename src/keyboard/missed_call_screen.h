@@ -26,12 +26,10 @@ class MissedCallScreen final : public QWidget {
     // What a screen reader calls the list; with an entry selected, followed by "：" and the entry.
     static inline const QString kListName = QStringLiteral("未接记录");
     static inline const QString kLinkDownText = QStringLiteral("通信中断，未回呼");
-    static inline const QColor kHandledColour = QColor(0x80, 0x80, 0x80);
-    // A selected entry that was called back: white on dark grey, readable and unlike a new one.
-    static inline const QColor kHandledSelectedBack = QColor(0x50, 0x50, 0x50);
-    // An alarm that rang out: marked in front and in red.
+    // An alarm that rang out: marked in front and in red (AlarmEntryText); an entry called back
+    // is grey (HandledText), and when chosen white on dark grey (HandledChosenBack), readable and
+    // unlike a new one.
     static inline const QString kAlarmMark = QStringLiteral("报警");
-    static inline const QColor kAlarmColour = QColor(0xC0, 0x00, 0x00);
     static inline const QString kCallAgainTitle = QStringLiteral("再次回拨");
     // "此来电已于hh:mm回拨过，要再次回拨吗？"
     static QString callAgainText(const missed_calls::MissedCall& call);

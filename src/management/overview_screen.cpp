@@ -18,13 +18,7 @@ namespace {
 using shell::FontSpec;
 using shell::Look;
 
-const QColor kScreenBack{0x72, 0xBF, 0xFE};
-const QColor kPanelBack{0x0F, 0x5A, 0x9F};
-const QColor kPortButtonBack{0x00, 0xC0, 0xC0};
-const QColor kKeyboardButtonBack{0x00, 0xFF, 0xFF};
-const QColor kRingButtonBack{0x80, 0x80, 0xFF};
-const QColor kStatusBack{0xFF, 0xFF, 0xC0};
-const QColor kWhite{0xFF, 0xFF, 0xFF};
+using shell::Role;
 
 const FontSpec kColumnFont{shell::kSongTi, 12};
 const FontSpec kStatusFont{shell::kSongTi, 10.5, true};
@@ -73,15 +67,16 @@ OverviewScreen::OverviewScreen(shell::ConsoleContext& context, QWidget* parent)
     : QWidget(parent), context_(context) {
     const shell::Scale scale = context.scale();
     shell::setUpScreen(this, shell::Screen::Overview, QStringLiteral("系统总览"), scale,
-                       std::nullopt, kScreenBack);
+                       std::nullopt, Role::OverviewBack, context.display);
 
-    shell::addLabel(this, QStringLiteral("shejp"),
-                    QStringLiteral("      选择串口  设定键盘号  选择铃声   "),
-                    {2993, 1440, 5160, 6720}, scale, {shell::kSongTi, 12, true},
-                    Look{kPanelBack, kWhite, true, Qt::AlignLeft | Qt::AlignTop});
-    shell::addLabel(this, QStringLiteral("shezj"), QStringLiteral("系统管理"),
-                    {8513, 1440, 3855, 6720}, scale, {shell::kSongTi, 14.25, true},
-                    Look{kPanelBack, kWhite, true, Qt::AlignHCenter | Qt::AlignTop});
+    shell::addLabel(
+        this, QStringLiteral("shejp"), QStringLiteral("      选择串口  设定键盘号  选择铃声   "),
+        {2993, 1440, 5160, 6720}, scale, {shell::kSongTi, 12, true},
+        Look{Role::OverviewPanelBack, Role::ScreenText, true, Qt::AlignLeft | Qt::AlignTop});
+    shell::addLabel(
+        this, QStringLiteral("shezj"), QStringLiteral("系统管理"), {8513, 1440, 3855, 6720}, scale,
+        {shell::kSongTi, 14.25, true},
+        Look{Role::OverviewPanelBack, Role::ScreenText, true, Qt::AlignHCenter | Qt::AlignTop});
     buildColumns();
     buildPinPad();
     buildBackupButtons();
@@ -91,10 +86,12 @@ OverviewScreen::OverviewScreen(shell::ConsoleContext& context, QWidget* parent)
 void OverviewScreen::buildBackupButtons() {
     const shell::Scale scale = context_.scale();
     // Under the system management panel, where the screen is bare.
-    auto* save = shell::addButton(this, QStringLiteral("beifen"), QStringLiteral("备份配置"),
-                                  {8926, 8340, 1400, 500}, scale, kColumnFont, kPortButtonBack);
-    auto* restore = shell::addButton(this, QStringLiteral("huifu"), QStringLiteral("恢复配置"),
-                                     {10481, 8340, 1400, 500}, scale, kColumnFont, kPortButtonBack);
+    auto* save =
+        shell::addButton(this, QStringLiteral("beifen"), QStringLiteral("备份配置"),
+                         {8926, 8340, 1400, 500}, scale, kColumnFont, Role::PortButtonBack);
+    auto* restore =
+        shell::addButton(this, QStringLiteral("huifu"), QStringLiteral("恢复配置"),
+                         {10481, 8340, 1400, 500}, scale, kColumnFont, Role::PortButtonBack);
     backupMessage_ = shell::addLabel(this, QStringLiteral("beifenTishi"), QString(),
                                      {8513, 8940, 3855, 900}, scale, {shell::kSongTi, 10.5},
                                      Look{{}, {}, false, Qt::AlignLeft | Qt::AlignTop});
@@ -180,7 +177,7 @@ void OverviewScreen::buildInstallLine() {
         QStringLiteral("版本 %1    数据目录：%2").arg(startup::consoleVersion(), context_.dataDir);
     auto* line = shell::addLabel(
         this, QStringLiteral("labInstall"), text, kInstallLineAt, context_.scale(),
-        {shell::kSongTi, 9}, Look{{}, QColor(Qt::black), false, Qt::AlignLeft | Qt::AlignVCenter});
+        {shell::kSongTi, 9}, Look{{}, Role::FieldText, false, Qt::AlignLeft | Qt::AlignVCenter});
     line->setToolTip(context_.dataDir);
 }
 
@@ -192,20 +189,20 @@ void OverviewScreen::buildColumns() {
         auto* port = shell::addButton(
             this, shell::arrayName(QStringLiteral("Command1"), i), QStringLiteral("串口") + n,
             {kPortColumnLeft, top, kColumnButtonWidth, kColumnButtonHeight}, scale, kColumnFont,
-            kPortButtonBack);
+            Role::PortButtonBack);
         auto* keyboard = shell::addButton(
             this, shell::arrayName(QStringLiteral("Command2"), i), QStringLiteral("键盘") + n,
             {kKeyboardColumnLeft, top, kColumnButtonWidth, kColumnButtonHeight}, scale, kColumnFont,
-            kKeyboardButtonBack);
+            Role::KeyboardButtonBack);
         auto* ring = shell::addButton(
             this, shell::arrayName(QStringLiteral("Command3"), i), QStringLiteral("铃声") + n,
             {kRingColumnLeft, top, kColumnButtonWidth, kColumnButtonHeight}, scale, kColumnFont,
-            kRingButtonBack);
+            Role::RingButtonBack);
         connect(port, &QPushButton::clicked, this, [this, i] { choosePort(i + 1); });
         connect(keyboard, &QPushButton::clicked, this, [this, i] { chooseKeyboard(i + 1); });
         connect(ring, &QPushButton::clicked, this, [this, i] { chooseRing(i + 1); });
     }
-    const Look status{kStatusBack, {}, true, Qt::AlignCenter};
+    const Look status{Role::ChoiceBack, {}, true, Qt::AlignCenter};
     const switchlink::SwitchState& state = context_.state;
     portLabel_ = shell::addLabel(this, QStringLiteral("Label1"), state.portStatusText,
                                  {3773, 7440, 1185, 285}, scale, kStatusFont, status);
@@ -220,23 +217,23 @@ void OverviewScreen::buildPinPad() {
     const shell::Scale scale = context_.scale();
     entry_ = shell::addTextBox(this, QStringLiteral("Text1"), {8925, 2520, 2955, 375}, scale,
                                {shell::kSongTi, 14.25}, Qt::AlignCenter);
-    shell::setBackColour(entry_, kWhite);
+    shell::setBackColour(entry_, Role::FieldBack);
     maskDigitsOnly(entry_);
     for (int d = 0; d <= 9; ++d) {
         const auto [top, column] = kPadPlaces[d];
         auto* key = shell::addButton(
             this, shell::arrayName(QStringLiteral("MIMA"), d), QString::number(d),
-            {kPadLefts[column], top, kPadWidth, kPadHeight}, scale, kPadFont, kPortButtonBack);
+            {kPadLefts[column], top, kPadWidth, kPadHeight}, scale, kPadFont, Role::PortButtonBack);
         connect(key, &QPushButton::clicked, this, [this, d] { appendDigit(d); });
     }
     auto* back = shell::addButton(this, QStringLiteral("del"), QStringLiteral("后退"),
                                   {kPadLefts[1], 6030, kPadWidth, kPadHeight}, scale, kPadFont,
-                                  kPortButtonBack);
+                                  Role::PortButtonBack);
     auto* enter = shell::addButton(this, QStringLiteral("enter"), QStringLiteral("确定"),
                                    {kPadLefts[2], 6030, kPadWidth, kPadHeight}, scale, kPadFont,
-                                   kPortButtonBack);
+                                   Role::PortButtonBack);
     auto* exit = shell::addButton(this, QStringLiteral("fanhui"), QStringLiteral("退出"),
-                                  {8926, 7080, 2955, 588}, scale, kPadFont, kPortButtonBack);
+                                  {8926, 7080, 2955, 588}, scale, kPadFont, Role::PortButtonBack);
     connect(back, &QPushButton::clicked, this, [this] { removeLastCharacter(); });
     connect(enter, &QPushButton::clicked, this, [this] { checkEntry(); });
     connect(exit, &QPushButton::clicked, this, [this] { leave(); });

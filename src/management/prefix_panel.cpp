@@ -13,7 +13,6 @@ namespace management {
 
 namespace {
 
-const QColor kPanelBack{0x80, 0xFF, 0xFF};
 const shell::FontSpec kPanelFont{shell::kSongTi, 10.5};
 const shell::FontSpec kHeadingFont{shell::kSongTi, 9};
 constexpr shell::Twips kPanelPlace{3988, 2880, 7815, 3795};
@@ -48,8 +47,9 @@ PrefixPanel::PrefixPanel(shell::ConsoleContext& context, QWidget* parent)
     setObjectName(QStringLiteral("Picture1"));
     setAttribute(Qt::WA_StyledBackground, true);
     shell::scaleLayout(this, kPanelPlace, scale);
-    shell::setBackColour(this, kPanelBack);
-    const shell::Look heading{kPanelBack, {}, false, Qt::AlignLeft | Qt::AlignVCenter};
+    shell::setBackColour(this, shell::Role::LightPanelBack);
+    const shell::Look heading{
+        shell::Role::LightPanelBack, {}, false, Qt::AlignLeft | Qt::AlignVCenter};
     shell::addLabel(this, QStringLiteral("Label5"),
                     QStringLiteral("              对应局向的出局号(1位或2位)"),
                     {960, 240, 5775, 255}, scale, kPanelFont, heading);

@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QValidator>
 
+#include "shell/design.h"
+
 namespace management {
 
 namespace {
@@ -59,8 +61,7 @@ void maskDigitsOnly(QLineEdit* box) {
     // Polished first, so that the new sheet replaces the style rules cached for the old one and
     // the password character is read from it.
     box->ensurePolished();
-    box->setStyleSheet(box->styleSheet() +
-                       QStringLiteral(" QLineEdit{lineedit-password-character: 42;}"));
+    shell::addStyleRule(box, QStringLiteral("QLineEdit{lineedit-password-character: 42;}"));
     const auto follow = [box](const QString& text) {
         box->setEchoMode(isDigitsOnly(text) ? QLineEdit::Password : QLineEdit::Normal);
     };

@@ -8,6 +8,7 @@
 #include <array>
 #include <utility>
 
+#include "display_panel.h"
 #include "link/frames.h"
 #include "prefix_panel.h"
 #include "screen_parts.h"
@@ -20,12 +21,8 @@ namespace {
 
 using shell::FontSpec;
 using shell::Look;
+using shell::Role;
 using shell::Screen;
-
-const QColor kScreenBack{0x0F, 0x5A, 0x9F};
-const QColor kRowButtonBack{0xC0, 0xC0, 0xC0};
-const QColor kPanelBack{0x80, 0xFF, 0xFF};
-const QColor kWhite{0xFF, 0xFF, 0xFF};
 const FontSpec kScreenFont{shell::kSongTi, 10.5};
 const FontSpec kRowFont{shell::kSongTi, 12};
 
@@ -73,10 +70,11 @@ SettingsHub::SettingsHub(shell::ConsoleContext& context, QWidget* parent)
     : QWidget(parent), context_(context) {
     const shell::Scale scale = context.scale();
     shell::setUpScreen(this, shell::Screen::SettingsHub, QStringLiteral("设置"), scale, kScreenFont,
-                       kScreenBack);
-    shell::addLabel(this, QStringLiteral("Label1"), QStringLiteral("系统管理"),
-                    {6888, 480, 1584, 417}, scale, {shell::kSongTi, 14.25, true},
-                    Look{kScreenBack, kWhite, false, Qt::AlignHCenter | Qt::AlignTop});
+                       Role::ScreenBack, context.display);
+    shell::addLabel(
+        this, QStringLiteral("Label1"), QStringLiteral("系统管理"), {6888, 480, 1584, 417}, scale,
+        {shell::kSongTi, 14.25, true},
+        Look{Role::ScreenBack, Role::ScreenText, false, Qt::AlignHCenter | Qt::AlignTop});
     buildButtonRow();
     // Stacking, bottom to top: the clock confirmation may stay up under the prefix panel, whose
     // boxes must stay reachable; the identification panel overlaps the prefix panel's top margin
@@ -84,9 +82,11 @@ SettingsHub::SettingsHub(shell::ConsoleContext& context, QWidget* parent)
     buildPasswordPanel();
     buildClockPanel();
     prefixPanel_ = new PrefixPanel(context, this);
+    displayPanel_ = new DisplayPanel(context, this);
     buildIdentPanel();
     for (QWidget* panel :
-         {static_cast<QWidget*>(prefixPanel_), passwordPanel_, clockPanel_, identPanel_})
+         {static_cast<QWidget*>(prefixPanel_), static_cast<QWidget*>(displayPanel_), passwordPanel_,
+          clockPanel_, identPanel_})
         panel->hide();
     // Esc closes the panel a row button opened and gives the focus back to that button; only
     // with no such panel open does it leave the hub.
@@ -96,10 +96,11 @@ SettingsHub::SettingsHub(shell::ConsoleContext& context, QWidget* parent)
 }
 
 void SettingsHub::escapePressed() {
-    const std::array<std::pair<QWidget*, const char*>, 3> openedByRow = {{
+    const std::array<std::pair<QWidget*, const char*>, 4> openedByRow = {{
         {prefixPanel_, "Command5"},
         {passwordPanel_, "Command7"},
         {clockPanel_, "Command10"},
+        {displayPanel_, "CommandDisplay"},
     }};
     for (const auto& [panel, opener] : openedByRow) {
         if (!panel->isVisible()) continue;
@@ -132,21 +133,24 @@ void SettingsHub::buildButtonRow() {
         {"Command11", "退出", 11629, [this] { leave(); }},
     }};
     for (const RowButton& b : row) {
-        auto* button = shell::addButton(
-            this, QString::fromLatin1(b.name), QString::fromUtf8(b.text),
-            {b.left, kRowTop, kRowButtonWidth, kRowButtonHeight}, scale, kRowFont, kRowButtonBack);
+        auto* button =
+            shell::addButton(this, QString::fromLatin1(b.name), QString::fromUtf8(b.text),
+                             {b.left, kRowTop, kRowButtonWidth, kRowButtonHeight}, scale, kRowFont,
+                             Role::ButtonBack);
         connect(button, &QPushButton::clicked, this, b.action);
     }
-    // Maintenance screens, in the free band under the panels, in the look of the row above.
-    const std::array<RowButton, 2> maintenance = {{
+    // Maintenance screens and the display panel, in the free band under the panels, in the look
+    // of the row above.
+    const std::array<RowButton, 3> maintenance = {{
         {"CommandJournal", "事件记录", 5449, [this] { openEditor(Screen::Journal); }},
+        {"CommandDisplay", "显示", 7009, [this] { openDisplay(); }},
         {"CommandLineMonitor", "线路监视", 8569, [this] { openEditor(Screen::LineMonitor); }},
     }};
     for (const RowButton& b : maintenance) {
         auto* button =
             shell::addButton(this, QString::fromLatin1(b.name), QString::fromUtf8(b.text),
                              {b.left, kMaintenanceTop, kRowButtonWidth, kRowButtonHeight}, scale,
-                             kRowFont, kRowButtonBack);
+                             kRowFont, Role::ButtonBack);
         connect(button, &QPushButton::clicked, this, b.action);
     }
 }
@@ -154,16 +158,17 @@ void SettingsHub::buildButtonRow() {
 void SettingsHub::buildPasswordPanel() {
     const shell::Scale scale = context_.scale();
     passwordPanel_ = shell::addPanel(this, QStringLiteral("Picture3"), {5301, 3321, 5055, 975},
-                                     scale, kPanelBack);
+                                     scale, Role::LightPanelBack);
     shell::addLabel(passwordPanel_, QStringLiteral("Label4"), QStringLiteral("输入新密码"),
-                    {480, 360, 1095, 375}, scale, kScreenFont, Look{kPanelBack, {}, false, {}});
+                    {480, 360, 1095, 375}, scale, kScreenFont,
+                    Look{Role::LightPanelBack, {}, false, {}});
     passwordBox_ = shell::addTextBox(passwordPanel_, QStringLiteral("Text1"),
                                      {1680, 300, 1440, 342}, scale, kScreenFont);
     maskDigitsOnly(passwordBox_);
     passwordBox_->setAccessibleName(QStringLiteral("新密码"));
     auto* confirm =
         shell::addButton(passwordPanel_, QStringLiteral("Command1"), QStringLiteral("确定"),
-                         {3240, 300, 1200, 342}, scale, kScreenFont, kRowButtonBack);
+                         {3240, 300, 1200, 342}, scale, kScreenFont, Role::ButtonBack);
     connect(confirm, &QPushButton::clicked, this, [this] { sendPassword(); });
     shell::pressOnEnter(passwordBox_, confirm);
 }
@@ -171,10 +176,11 @@ void SettingsHub::buildPasswordPanel() {
 void SettingsHub::buildClockPanel() {
     const shell::Scale scale = context_.scale();
     clockPanel_ = shell::addPanel(this, QStringLiteral("Picture5"), {5300, 3321, 5055, 975}, scale,
-                                  kPanelBack);
-    clockLabel_ = shell::addLabel(clockPanel_, QStringLiteral("Label10"),
-                                  QStringLiteral("已设置日期和时间"), {500, 360, 4000, 375}, scale,
-                                  kScreenFont, Look{kPanelBack, {}, false, Qt::AlignCenter});
+                                  Role::LightPanelBack);
+    clockLabel_ =
+        shell::addLabel(clockPanel_, QStringLiteral("Label10"), QStringLiteral("已设置日期和时间"),
+                        {500, 360, 4000, 375}, scale, kScreenFont,
+                        Look{Role::LightPanelBack, {}, false, Qt::AlignCenter});
 }
 
 void SettingsHub::buildIdentPanel() {
@@ -195,13 +201,28 @@ void SettingsHub::buildIdentPanel() {
     shell::pressOnEnter(identBox_, confirm);
 }
 
-void SettingsHub::openEditor(Screen screen) {
+void SettingsHub::hidePanels() {
     prefixPanel_->hide();
+    displayPanel_->hide();
     hidePasswordPanel();
+}
+
+void SettingsHub::openEditor(Screen screen) {
+    hidePanels();
     context_.screens.showScreen(screen);
 }
 
+void SettingsHub::openDisplay() {
+    hidePanels();
+    clockPanel_->hide();
+    displayPanel_->fill();
+    displayPanel_->show();
+    displayPanel_->raise();
+    displayPanel_->focusChosen();
+}
+
 void SettingsHub::openPrefixes() {
+    displayPanel_->hide();
     prefixPanel_->show();
     hidePasswordPanel();
     prefixPanel_->fill();
@@ -210,6 +231,7 @@ void SettingsHub::openPrefixes() {
 
 void SettingsHub::openPassword() {
     prefixPanel_->hide();
+    displayPanel_->hide();
     passwordPanel_->show();
     clockPanel_->hide();
     passwordBox_->clear();
@@ -237,8 +259,7 @@ void SettingsHub::setClock() {
     const QDateTime now = context_.clock.now();
     const auto frame = switchlink::clockFrame(context_.state.keyboardNo, now);
     if (frame) context_.link.send(*frame);
-    prefixPanel_->hide();
-    hidePasswordPanel();
+    hidePanels();
     clockPanel_->show();
     const QString text = frame ? QStringLiteral("已设置调度机时间为%1时%2分")
                                      .arg(now.time().hour())

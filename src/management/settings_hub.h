@@ -11,11 +11,14 @@ class QLineEdit;
 
 namespace management {
 
+class DisplayPanel;
 class PrefixPanel;
 
 class SettingsHub final : public QWidget {
   public:
     explicit SettingsHub(shell::ConsoleContext& context, QWidget* parent = nullptr);
+
+    DisplayPanel* displayPanel() const { return displayPanel_; }
 
   private:
     void buildButtonRow();
@@ -24,6 +27,9 @@ class SettingsHub final : public QWidget {
     void buildIdentPanel();
     void openEditor(shell::Screen screen);
     void openPrefixes();
+    void openDisplay();
+    // Hides the panels that share the middle of the screen.
+    void hidePanels();
     void openPassword();
     void sendPassword();
     void hidePasswordPanel();
@@ -34,6 +40,7 @@ class SettingsHub final : public QWidget {
 
     shell::ConsoleContext& context_;
     PrefixPanel* prefixPanel_ = nullptr;
+    DisplayPanel* displayPanel_ = nullptr;
     QWidget* passwordPanel_ = nullptr;
     QWidget* clockPanel_ = nullptr;
     QWidget* identPanel_ = nullptr;

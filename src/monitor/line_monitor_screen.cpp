@@ -17,9 +17,6 @@ namespace {
 using shell::FontSpec;
 using shell::Look;
 
-const QColor kScreenBack{0x0F, 0x5A, 0x9F};
-const QColor kButtonBack{0xC0, 0xC0, 0xC0};
-const QColor kWhite{0xFF, 0xFF, 0xFF};
 const FontSpec kScreenFont{shell::kSongTi, 10.5};
 const FontSpec kButtonFont{shell::kSongTi, 12};
 
@@ -38,13 +35,15 @@ LineMonitorScreen::LineMonitorScreen(shell::ConsoleContext& context, LineRecorde
       timer_(new QTimer(this)) {
     const shell::Scale scale = context.scale();
     shell::setUpScreen(this, shell::Screen::LineMonitor, QStringLiteral("线路监视"), scale,
-                       kScreenFont, kScreenBack);
+                       kScreenFont, shell::Role::ScreenBack, context.display);
     shell::addLabel(this, QStringLiteral("Label1"), QStringLiteral("线路监视"),
                     {6888, 480, 1584, 417}, scale, {shell::kSongTi, 14.25, true},
-                    Look{kScreenBack, kWhite, false, Qt::AlignHCenter | Qt::AlignTop});
+                    Look{shell::Role::ScreenBack, shell::Role::ScreenText, false,
+                         Qt::AlignHCenter | Qt::AlignTop});
     counters_ = shell::addLabel(this, QStringLiteral("LabelCounters"), QString(),
                                 {360, 1000, 14640, 1300}, scale, kScreenFont,
-                                Look{kScreenBack, kWhite, false, Qt::AlignLeft | Qt::AlignTop});
+                                Look{shell::Role::ScreenBack, shell::Role::ScreenText, false,
+                                     Qt::AlignLeft | Qt::AlignTop});
     counters_->setWordWrap(true);
 
     view_ = new QPlainTextEdit(this);
@@ -58,17 +57,19 @@ LineMonitorScreen::LineMonitorScreen(shell::ConsoleContext& context, LineRecorde
 
     status_ = shell::addLabel(this, QStringLiteral("LabelStatus"), QString(),
                               {360, 9240, 5400, 375}, scale, kScreenFont,
-                              Look{kScreenBack, kWhite, false, Qt::AlignLeft | Qt::AlignVCenter});
+                              Look{shell::Role::ScreenBack, shell::Role::ScreenText, false,
+                                   Qt::AlignLeft | Qt::AlignVCenter});
     pause_ = shell::addButton(this, QStringLiteral("CommandPause"), QStringLiteral("暂停"),
-                              {5880, 9130, 1386, 596}, scale, kButtonFont, kButtonBack);
+                              {5880, 9130, 1386, 596}, scale, kButtonFont, shell::Role::ButtonBack);
     auto* clearButton =
         shell::addButton(this, QStringLiteral("CommandClear"), QStringLiteral("清除"),
-                         {7440, 9130, 1386, 596}, scale, kButtonFont, kButtonBack);
-    auto* save = shell::addButton(this, QStringLiteral("CommandSave"), QStringLiteral("保存"),
-                                  {9000, 9130, 1386, 596}, scale, kButtonFont, kButtonBack);
+                         {7440, 9130, 1386, 596}, scale, kButtonFont, shell::Role::ButtonBack);
+    auto* save =
+        shell::addButton(this, QStringLiteral("CommandSave"), QStringLiteral("保存"),
+                         {9000, 9130, 1386, 596}, scale, kButtonFont, shell::Role::ButtonBack);
     auto* back =
         shell::addButton(this, QStringLiteral("CommandBack"), QStringLiteral("返回系统管理"),
-                         {11629, 9130, 2200, 596}, scale, kButtonFont, kButtonBack);
+                         {11629, 9130, 2200, 596}, scale, kButtonFont, shell::Role::ButtonBack);
     connect(pause_, &QPushButton::clicked, this, [this] { setPaused(!paused_); });
     connect(clearButton, &QPushButton::clicked, this, &LineMonitorScreen::clear);
     connect(save, &QPushButton::clicked, this, &LineMonitorScreen::saveTrace);

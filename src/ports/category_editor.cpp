@@ -40,7 +40,7 @@ GridGeometry categoryGeometry() {
     g.headerWidth = 855;
     g.headerHeight = 210;
     g.headerFont = kScreenFont;
-    g.headerFore = Qt::white;
+    g.headerFore = shell::Role::ScreenText;
     return g;
 }
 
@@ -50,11 +50,11 @@ CategoryEditor::CategoryEditor(shell::ConsoleContext& context, QWidget* parent)
     : QWidget(parent), context_(context) {
     const shell::Scale scale = context.scale();
     shell::setUpScreen(this, shell::Screen::CategoryEditor, kTitle, scale, kScreenFont,
-                       kScreenBack);
+                       shell::Role::ScreenBack, context.display);
 
     title_ = shell::addLabel(this, QStringLiteral("Label3"), kTitle + pageRangeText(0),
                              {5145, 360, 5200, 360}, scale, kTitleFont,
-                             {{}, Qt::white, false, Qt::AlignCenter});
+                             {{}, shell::Role::ScreenText, false, Qt::AlignCenter});
     grid_ = new PortGrid(this, categoryGeometry(), scale);
     lushu_.emplace(*grid_, [this](int cell) { showSelected(cell); });
     connect(grid_, &PortGrid::cellClicked, this,
@@ -70,10 +70,10 @@ CategoryEditor::CategoryEditor(shell::ConsoleContext& context, QWidget* parent)
 void CategoryEditor::buildBar() {
     const shell::Scale scale = context_.scale();
     QWidget* bar = shell::addPanel(this, QStringLiteral("Picture1"), {1850, 9360, 11780, 488},
-                                   scale, kScreenBack);
+                                   scale, shell::Role::ScreenBack);
     lubie_ =
         shell::addLabel(bar, QStringLiteral("lubie"), QStringLiteral("Label"), {600, 60, 690, 360},
-                        scale, kScreenFont, {{}, Qt::white, false, Qt::AlignCenter});
+                        scale, kScreenFont, {{}, shell::Role::ScreenText, false, Qt::AlignCenter});
     auto combo = [&](const char* name, int left, int width, const QStringList& entries,
                      const QString& spoken) {
         QComboBox* c = shell::addCombo(bar, QString::fromLatin1(name), {left, 50, width, 380},

@@ -17,7 +17,6 @@ const QString kTitle = QStringLiteral("测试分机");
 const shell::FontSpec kScreenFont{shell::kSongTi, 12};
 const shell::FontSpec kCellFont{shell::kSongTi, 10.5};
 const shell::FontSpec kTitleFont{shell::kSongTi, 12, true};
-const QColor kBarGrey{0xC0, 0xC0, 0xC0};
 
 // Arguments of the start command per page; page 2 is started with 2, 2, 3.
 constexpr std::uint8_t kStartArgs[2][3] = {{0, 0, 0}, {2, 2, 3}};
@@ -43,22 +42,24 @@ GridGeometry testGeometry() {
 
 }  // namespace
 
-std::optional<QColor> testResultColour(int result) {
-    if (result == 0) return QColor(0x00, 0x00, 0x00);
-    if (result == kResultPassed) return QColor(0x00, 0xC0, 0x00);
-    if (result >= kFirstFault && result <= kLastFault) return QColor(0xFF, 0x00, 0x00);
-    if (result == kResultBlue) return QColor(0x00, 0x00, 0xFF);
+std::optional<shell::Role> testResultColour(int result) {
+    using shell::Role;
+    if (result == 0) return Role::TestUntested;
+    if (result == kResultPassed) return Role::TestPassed;
+    if (result >= kFirstFault && result <= kLastFault) return Role::TestFault;
+    if (result == kResultBlue) return Role::TestBlue;
     return std::nullopt;
 }
 
 ExtensionTest::ExtensionTest(shell::ConsoleContext& context, QWidget* parent)
     : QWidget(parent), context_(context) {
     const shell::Scale scale = context.scale();
-    shell::setUpScreen(this, shell::Screen::ExtensionTest, kTitle, scale, kScreenFont, kScreenBack);
+    shell::setUpScreen(this, shell::Screen::ExtensionTest, kTitle, scale, kScreenFont,
+                       shell::Role::ScreenBack, context.display);
 
-    title_ = shell::addLabel(this, QStringLiteral("Label4"), kTitle + pageRangeText(0),
-                             {6053, 360, 3255, 285}, scale, kTitleFont,
-                             {kScreenBack, Qt::white, false, Qt::AlignCenter});
+    title_ = shell::addLabel(
+        this, QStringLiteral("Label4"), kTitle + pageRangeText(0), {6053, 360, 3255, 285}, scale,
+        kTitleFont, {shell::Role::ScreenBack, shell::Role::ScreenText, false, Qt::AlignCenter});
     grid_ = new PortGrid(this, testGeometry(), scale);
     connect(grid_, &PortGrid::cellClicked, this, &ExtensionTest::testCell);
     buildBar();
@@ -72,14 +73,14 @@ ExtensionTest::ExtensionTest(shell::ConsoleContext& context, QWidget* parent)
 
 void ExtensionTest::buildBar() {
     const shell::Scale scale = context_.scale();
-    QWidget* bar =
-        shell::addPanel(this, QStringLiteral("Picture1"), {960, 8986, 13017, 510}, scale, kBarGrey);
+    QWidget* bar = shell::addPanel(this, QStringLiteral("Picture1"), {960, 8986, 13017, 510}, scale,
+                                   shell::Role::BarBack);
     start_ = shell::addButton(bar, QStringLiteral("Command1"), QStringLiteral("开始测试"),
-                              {1770, 50, 1455, 375}, scale, kCellFont, kBarGrey);
+                              {1770, 50, 1455, 375}, scale, kCellFont, shell::Role::BarBack);
     paging_ = shell::addButton(bar, QStringLiteral("Command3"), pagingCaption(0),
                                {5685, 50, 1455, 375}, scale, kCellFont);
     auto* exit = shell::addButton(bar, QStringLiteral("Command2"), QStringLiteral("退出"),
-                                  {9600, 50, 1455, 375}, scale, kCellFont, kBarGrey);
+                                  {9600, 50, 1455, 375}, scale, kCellFont, shell::Role::BarBack);
     start_->setDefault(true);
     connect(start_, &QPushButton::clicked, this, &ExtensionTest::startTest);
     connect(paging_, &QPushButton::clicked, this, &ExtensionTest::turnPage);

@@ -1,7 +1,6 @@
 // fomf4: asks the switch to test its lines and colours each port's number by the reported result.
 #pragma once
 
-#include <QColor>
 #include <QWidget>
 #include <cstdint>
 #include <optional>
@@ -17,7 +16,7 @@ namespace ports {
 class PortGrid;
 
 // Text colour for a test result, or nullopt when the result leaves the colour as it is.
-std::optional<QColor> testResultColour(int result);
+std::optional<shell::Role> testResultColour(int result);
 
 class ExtensionTest : public QWidget {
     Q_OBJECT

@@ -26,7 +26,7 @@ namespace {
 const QString kTitle = QStringLiteral("设置分机名称");
 const shell::FontSpec kScreenFont{shell::kSongTi, 10.5};
 const shell::FontSpec kTitleFont{shell::kSongTi, 14.25, true};
-const shell::Look kWhiteText{{}, Qt::white, false, Qt::AlignCenter};
+const shell::Look kWhiteText{{}, shell::Role::ScreenText, false, Qt::AlignCenter};
 
 GridGeometry nameGeometry() {
     GridGeometry g = regularGeometry(1797, 840, {1013, 5228}, 480, 850, 490);
@@ -35,7 +35,7 @@ GridGeometry nameGeometry() {
     g.headerWidth = 705;
     g.headerHeight = 195;
     g.headerFont = kScreenFont;
-    g.headerFore = Qt::white;
+    g.headerFore = shell::Role::ScreenText;
     return g;
 }
 
@@ -51,7 +51,8 @@ QString storedName(const QString& name) {
 NameEditor::NameEditor(shell::ConsoleContext& context, QWidget* parent)
     : QWidget(parent), context_(context) {
     const shell::Scale scale = context.scale();
-    shell::setUpScreen(this, shell::Screen::NameEditor, kTitle, scale, kScreenFont, kScreenBack);
+    shell::setUpScreen(this, shell::Screen::NameEditor, kTitle, scale, kScreenFont,
+                       shell::Role::ScreenBack, context.display);
 
     title_ = shell::addLabel(this, QStringLiteral("Label5"), kTitle + pageRangeText(0),
                              {5082, 200, 5200, 360}, scale, kTitleFont, kWhiteText);
@@ -67,7 +68,7 @@ NameEditor::NameEditor(shell::ConsoleContext& context, QWidget* parent)
 void NameEditor::buildBar() {
     const shell::Scale scale = context_.scale();
     QWidget* bar = shell::addPanel(this, QStringLiteral("Picture1"), {1790, 9360, 11780, 600},
-                                   scale, kScreenBack);
+                                   scale, shell::Role::ScreenBack);
     shell::addLabel(bar, QStringLiteral("Label6"), QStringLiteral("第"), {360, 120, 300, 360},
                     scale, kScreenFont, kWhiteText);
     portNumber_ = shell::addLabel(bar, QStringLiteral("lubie1"), QString(), {660, 120, 600, 360},
@@ -84,8 +85,9 @@ void NameEditor::buildBar() {
     auto* back = shell::addButton(bar, QStringLiteral("Command1"), QStringLiteral("返回系统管理"),
                                   {9360, 100, 1815, 400}, scale, kScreenFont);
     // A refused or unstored name is explained on the line under the bar.
-    message_ = shell::addLabel(this, QStringLiteral("tishi"), QString(), {1790, 10000, 11780, 360},
-                               scale, kScreenFont, {{}, Qt::yellow, false, Qt::AlignCenter});
+    message_ =
+        shell::addLabel(this, QStringLiteral("tishi"), QString(), {1790, 10000, 11780, 360}, scale,
+                        kScreenFont, {{}, shell::Role::ScreenNote, false, Qt::AlignCenter});
     // Between the paging and back buttons, where the bar has room.
     auto* exportButton = shell::addButton(bar, QStringLiteral("Command3"), QStringLiteral("导出"),
                                           {7560, 100, 800, 400}, scale, kScreenFont);

@@ -13,8 +13,6 @@ namespace ports {
 namespace {
 
 const shell::FontSpec kDialogFont{shell::kSongTi, 10.5};
-const QColor kRefusedRow(0xFF, 0xC0, 0xC0);
-const QColor kWarnedRow(0xFF, 0xF0, 0xA0);
 
 QString fileStatusText(const ImportPreview& preview) {
     switch (preview.status) {
@@ -43,15 +41,21 @@ NameImportDialog::NameImportDialog(const ImportPreview& preview, shell::ConsoleC
     setWindowTitle(QStringLiteral("导入分机名称"));
     setAccessibleName(windowTitle());
     setAttribute(Qt::WA_DeleteOnClose);
-    setFont(shell::scaledFont(kDialogFont, context.scale()));
+    setFont(shell::scaledFont(kDialogFont, shell::grownWhole(context.scale())));
     auto* layout = new QVBoxLayout(this);
     // What the dialog does, inside it: no window manager may draw the title.
     auto* heading = new QLabel(windowTitle(), this);
     heading->setObjectName(QStringLiteral("importHeading"));
     heading->setAccessibleName(heading->text());
     heading->setAlignment(Qt::AlignCenter);
-    heading->setStyleSheet(
-        QStringLiteral("QLabel{background-color:#006000; color:#FFFFFF; font-weight:bold;}"));
+    const auto styleHeading = [heading] {
+        heading->setStyleSheet(
+            QStringLiteral("QLabel{background-color:%1; color:%2; font-weight:bold;}")
+                .arg(shell::colour(heading, shell::Role::QueryHeadingBack).name().toUpper(),
+                     shell::colour(heading, shell::Role::HeadingText).name().toUpper()));
+    };
+    styleHeading();
+    shell::onDisplayChange(heading, styleHeading);
     layout->addWidget(heading);
     summary_ = new QLabel(fileStatusText(preview), this);
     summary_->setObjectName(QStringLiteral("importSummary"));
@@ -77,9 +81,9 @@ NameImportDialog::NameImportDialog(const ImportPreview& preview, shell::ConsoleC
         for (int c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             if (!r.applies())
-                item->setBackground(kRefusedRow);
+                item->setBackground(shell::colour(this, shell::Role::RefusedRowBack));
             else if (r.problem != NameProblem::None)
-                item->setBackground(kWarnedRow);
+                item->setBackground(shell::colour(this, shell::Role::WarnedRowBack));
             table_->setItem(i, c, item);
         }
     }
@@ -115,7 +119,7 @@ NameImportDialog::NameImportDialog(const ImportPreview& preview, shell::ConsoleC
 
     pacing_.setInterval(NameImportRun::kStepMs);
     connect(&pacing_, &QTimer::timeout, this, &NameImportDialog::step);
-    resize(shell::scaledRect({0, 0, 9000, 7000}, context.scale()).size());
+    resize(shell::scaledRect({0, 0, 9000, 7000}, shell::grownWhole(context.scale())).size());
 }
 
 void NameImportDialog::confirm() {

@@ -14,7 +14,8 @@ namespace {
 
 const char* const kCellIndexProperty = "gridCell";
 
-shell::Look cellLook() { return {kCellGrey, Qt::black, true, Qt::AlignCenter}; }
+// The text is the one the cell's ground brings, so that it follows the highlight.
+shell::Look cellLook() { return {shell::Role::CellBack, {}, true, Qt::AlignCenter}; }
 
 }  // namespace
 
@@ -74,9 +75,9 @@ void PortGrid::setHeader(int column, const QString& text) {
 
 void PortGrid::highlight(int cell) {
     // Only the cells whose colour changes are restyled; the rest keep their grey.
-    if (highlighted_ >= 0) shell::setBackColour(cells_[highlighted_], kCellGrey);
+    if (highlighted_ >= 0) shell::setBackColour(cells_[highlighted_], shell::Role::CellBack);
     highlighted_ = cell >= 0 && cell < kGridCells ? cell : -1;
-    if (highlighted_ >= 0) shell::setBackColour(cells_[highlighted_], kCellSelected);
+    if (highlighted_ >= 0) shell::setBackColour(cells_[highlighted_], shell::Role::CellSelected);
 }
 
 bool PortGrid::eventFilter(QObject* watched, QEvent* event) {

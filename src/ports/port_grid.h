@@ -1,7 +1,6 @@
 // The 224-cell port grid shared by the category, name and zone editors and the extension test.
 #pragma once
 
-#include <QColor>
 #include <QFont>
 #include <QObject>
 #include <QVector>
@@ -18,10 +17,6 @@ class QWidget;
 
 namespace ports {
 
-inline const QColor kScreenBack{0x0F, 0x5A, 0x9F};
-inline const QColor kCellGrey{0xE0, 0xE0, 0xE0};
-inline const QColor kCellSelected{0x80, 0xFF, 0x80};
-
 // Where a screen puts its cells and headers, in twips before scaling.
 struct GridGeometry {
     std::array<int, kBandColumns> columnLeft{};
@@ -34,7 +29,7 @@ struct GridGeometry {
     int headerWidth = 0;
     int headerHeight = 0;
     shell::FontSpec headerFont;
-    QColor headerFore = Qt::white;
+    shell::Role headerFore = shell::Role::ScreenText;
 };
 
 // Evenly spaced columns and rows, as the editors lay them out.

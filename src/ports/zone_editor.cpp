@@ -33,7 +33,7 @@ GridGeometry zoneGeometry() {
     g.headerWidth = 705;
     g.headerHeight = 195;
     g.headerFont = kScreenFont;
-    g.headerFore = Qt::black;
+    g.headerFore = shell::Role::FieldText;
     return g;
 }
 
@@ -42,11 +42,12 @@ GridGeometry zoneGeometry() {
 ZoneEditor::ZoneEditor(shell::ConsoleContext& context, QWidget* parent)
     : QWidget(parent), context_(context) {
     const shell::Scale scale = context.scale();
-    shell::setUpScreen(this, shell::Screen::ZoneEditor, kTitle, scale, kScreenFont, kScreenBack);
+    shell::setUpScreen(this, shell::Screen::ZoneEditor, kTitle, scale, kScreenFont,
+                       shell::Role::ScreenBack, context.display);
 
     title_ = shell::addLabel(this, QStringLiteral("Label3"), kTitle + pageRangeText(0),
                              {5380, 1440, 4400, 360}, scale, kTitleFont,
-                             {{}, Qt::white, false, Qt::AlignCenter});
+                             {{}, shell::Role::ScreenText, false, Qt::AlignCenter});
     grid_ = new PortGrid(this, zoneGeometry(), scale);
     lushu_.emplace(*grid_, [this](int cell) { showSelected(cell); });
     connect(grid_, &PortGrid::cellClicked, this,
@@ -63,10 +64,10 @@ ZoneEditor::ZoneEditor(shell::ConsoleContext& context, QWidget* parent)
 void ZoneEditor::buildBar() {
     const shell::Scale scale = context_.scale();
     QWidget* bar = shell::addPanel(this, QStringLiteral("Picture1"), {2629, 8356, 10095, 450},
-                                   scale, kScreenBack);
+                                   scale, shell::Role::ScreenBack);
     lubie_ =
         shell::addLabel(bar, QStringLiteral("lubie"), QStringLiteral("Label"), {240, 45, 900, 360},
-                        scale, kScreenFont, {{}, Qt::white, false, Qt::AlignCenter});
+                        scale, kScreenFont, {{}, shell::Role::ScreenText, false, Qt::AlignCenter});
     zoneList_ =
         shell::addCombo(bar, QStringLiteral("Combo1"), {1320, 35, 1500, 380}, scale, kScreenFont);
     makeChoiceList(zoneList_, kZoneEntries, QStringLiteral("分区"));

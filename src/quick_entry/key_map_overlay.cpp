@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "key_map.h"
+#include "shell/design.h"
 
 namespace quick_entry {
 
@@ -23,9 +24,17 @@ KeyMapOverlay::KeyMapOverlay(QWidget* parent) : QFrame(parent) {
     setLineWidth(2);
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
-    setStyleSheet(
-        QStringLiteral("#KeyMapOverlay{background-color:#FFFFF0; border:2px solid #000000;}"
-                       " QLabel{color:#000000; background:transparent;}"));
+    const auto style = [this] {
+        const QString back = shell::colour(this, shell::Role::KeyMapBack).name();
+        const look::Rgb ink = shell::schemeOf(this).paint(shell::Role::KeyMapBack).text;
+        setStyleSheet(QStringLiteral("#KeyMapOverlay{background-color:%1; border:2px solid %2;}"
+                                     " QLabel{color:%3; background:transparent;}")
+                          .arg(back.toUpper(),
+                               shell::colour(this, shell::Role::BoxLine).name().toUpper(),
+                               QColor::fromRgb(ink).name().toUpper()));
+    };
+    style();
+    shell::onDisplayChange(this, style);
 
     // Two pairs of columns, so that the whole table fits over the keys at 1024x768.
     const QStringList all = lines();

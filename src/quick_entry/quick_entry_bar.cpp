@@ -10,11 +10,20 @@ namespace {
 const shell::FontSpec kEntryFont{shell::kSongTi, 12, true};
 const shell::Twips kEntryPlace{0, 0, 4500, 480};
 const shell::Twips kMessagePlace{4620, 0, 7285, 480};
-const QColor kErrorColour(0xFF0000);
-const QColor kInfoColour(Qt::black);
-const QColor kWhite(0xFFFFFF);
+
+shell::Twips taller(shell::Twips at, const shell::Scale& scale) {
+    at.height = qRound(at.height * scale.text);
+    return at;
+}
 
 }  // namespace
+
+shell::Twips QuickEntryBar::placeFor(const shell::Scale& scale) { return taller(kPlace, scale); }
+
+void QuickEntryBar::scaleTo(const shell::Scale& scale) {
+    shell::scaleLayout(entry_, taller(kEntryPlace, scale), scale, kEntryFont);
+    shell::scaleLayout(message_, taller(kMessagePlace, scale), scale, kEntryFont);
+}
 
 void QuickEntryLine::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
@@ -47,21 +56,22 @@ QuickEntryBar::QuickEntryBar(const shell::Scale& scale, QWidget* parent)
     : QWidget(parent), entry_(new QuickEntryLine(this)), message_(nullptr) {
     setObjectName(QStringLiteral("QuickEntryBar"));
     setAccessibleName(QStringLiteral("快速呼叫"));
-    shell::scaleLayout(this, kPlace, scale);
+    shell::scaleLayout(this, placeFor(scale), scale);
 
     entry_->setObjectName(QStringLiteral("QuickEntry"));
     entry_->setAccessibleName(kHint);
     entry_->setPlaceholderText(kHint);
     entry_->setFocusPolicy(Qt::StrongFocus);
-    shell::scaleLayout(entry_, kEntryPlace, scale, kEntryFont);
+    shell::scaleLayout(entry_, taller(kEntryPlace, scale), scale, kEntryFont);
 
-    message_ = shell::addLabel(this, QStringLiteral("QuickEntryMessage"), QString(), kMessagePlace,
-                               scale, kEntryFont, {kWhite, kInfoColour, true, {}});
+    message_ = shell::addLabel(this, QStringLiteral("QuickEntryMessage"), QString(),
+                               taller(kMessagePlace, scale), scale, kEntryFont,
+                               {shell::Role::FieldBack, shell::Role::FieldText, true, {}});
     message_->hide();
 }
 
 void QuickEntryBar::showMessage(const QString& text, bool error) {
-    shell::setForeColour(message_, error ? kErrorColour : kInfoColour);
+    shell::setForeColour(message_, error ? shell::Role::ErrorText : shell::Role::FieldText);
     shell::setCaption(message_, text);
     message_->setVisible(!text.isEmpty());
 }

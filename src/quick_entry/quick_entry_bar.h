@@ -36,6 +36,12 @@ class QuickEntryBar final : public QWidget {
 
     QuickEntryBar(const shell::Scale& scale, QWidget* parent);
 
+    // The bar's place at this scale: as high as its text needs at the chosen text size.
+    static shell::Twips placeFor(const shell::Scale& scale);
+    // Places the entry and the message for a new scale or text size (the bar itself is placed
+    // by the screen it serves).
+    void scaleTo(const shell::Scale& scale);
+
     QuickEntryLine* entry() const { return entry_; }
     QLabel* messageLabel() const { return message_; }
     // A red message for what went wrong, a black one for what was found or done; empty hides it.

@@ -17,8 +17,6 @@ namespace records {
 
 namespace {
 
-const QColor kScreenBack(0x0F, 0x5A, 0x9F);
-const QColor kWhite(0xFF, 0xFF, 0xFF);
 const shell::FontSpec kTitleFont{shell::kSongTi, 14.25, true, false};
 const shell::FontSpec kFrameFont{shell::kSongTi, 12.0, false, false};
 constexpr shell::Twips kTitleAt{6888, 600, 1584, 417};
@@ -71,11 +69,12 @@ CallRecordScreen::CallRecordScreen(shell::ConsoleContext& context, CallRecordToo
 void CallRecordScreen::buildLayout() {
     const shell::Scale scale = context_.scale();
     shell::setUpScreen(this, shell::Screen::CallRecords, QStringLiteral("话单管理"), scale,
-                       std::nullopt, kScreenBack);
-    shell::addLabel(this, QStringLiteral("Label1"), QStringLiteral("通话记录"), kTitleAt, scale,
-                    kTitleFont, shell::Look{kScreenBack, kWhite, false, Qt::AlignCenter});
+                       std::nullopt, shell::Role::ScreenBack, context_.display);
+    shell::addLabel(
+        this, QStringLiteral("Label1"), QStringLiteral("通话记录"), kTitleAt, scale, kTitleFont,
+        shell::Look{shell::Role::ScreenBack, shell::Role::ScreenText, false, Qt::AlignCenter});
     frame_ = shell::addFrame(this, QStringLiteral("Frame1"), QString(), kFrameAt, scale, kFrameFont,
-                             kScreenBack);
+                             shell::Role::ScreenBack);
     list_ = new QPlainTextEdit(frame_);
     list_->setObjectName(QStringLiteral("Text1"));
     list_->setAccessibleName(QStringLiteral("话单列表"));

@@ -43,7 +43,7 @@ const ConditionDialogForm& queryDialogSpec() {
         true,
         QStringLiteral("查看话单：选择查询条件"),
         QStringLiteral("确定"),
-        QColor(0x00, 0x60, 0x00)};
+        shell::Role::QueryHeadingBack};
     return form;
 }
 
@@ -55,7 +55,7 @@ const ConditionDialogForm& printDialogSpec() {
         true,
         QStringLiteral("打印话单：选择打印条件"),
         QStringLiteral("确定打印"),
-        QColor(0x00, 0x40, 0xA0)};
+        shell::Role::PrintHeadingBack};
     return form;
 }
 
@@ -66,21 +66,23 @@ const ConditionDialogForm& deletionDialogSpec() {
                                           false,
                                           QStringLiteral("删除话单：选择删除时间段"),
                                           QStringLiteral("确定删除"),
-                                          QColor(0xC0, 0x00, 0x00)};
+                                          shell::Role::DeleteHeadingBack};
     return form;
 }
 
-ConditionDialog::ConditionDialog(const ConditionDialogForm& form, const shell::Scale& scale,
+ConditionDialog::ConditionDialog(const ConditionDialogForm& form, const shell::Scale& screenScale,
                                  QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint) {
+    const shell::Scale scale = shell::grownWhole(screenScale);
     setObjectName(form.name);
     setWindowTitle(form.caption);
     setAttribute(Qt::WA_DeleteOnClose);
     setFont(shell::scaledFont(kDialogFont, scale));
     setAccessibleName(form.heading);
     shell::addLabel(this, QStringLiteral("LabelHeading"), form.heading, kHeadingAt, scale,
-                    kHeadingFont, {form.headingBack, QColor(Qt::white), false, Qt::AlignCenter});
+                    kHeadingFont,
+                    {form.headingBack, shell::Role::HeadingText, false, Qt::AlignCenter});
     year_ = addBoxRow(this, 0, QStringLiteral("Text1"), QStringLiteral("Label1"),
                       QStringLiteral("年"), 4, scale);
     month_ = addBoxRow(this, 1, QStringLiteral("Text2"), QStringLiteral("Label2"),

@@ -2,7 +2,6 @@
 // (duihua3).
 #pragma once
 
-#include <QColor>
 #include <QDialog>
 #include <QString>
 
@@ -24,7 +23,7 @@ struct ConditionDialogForm {
     QString heading;
     // The confirm button's caption: a dialog that prints or deletes says so on its button.
     QString confirmText;
-    QColor headingBack;
+    shell::Role headingBack;
 };
 
 const ConditionDialogForm& queryDialogSpec();

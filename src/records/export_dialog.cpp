@@ -24,18 +24,20 @@ QDateEdit* addDateBox(QWidget* parent, const QString& name, const QString& acces
 
 }  // namespace
 
-ExportDialog::ExportDialog(QDate today, const shell::Scale& scale, QWidget* parent)
+ExportDialog::ExportDialog(QDate today, const shell::Scale& screenScale, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint) {
+    const shell::Scale scale = shell::grownWhole(screenScale);
     setObjectName(QStringLiteral("daochu"));
     setWindowTitle(QStringLiteral("导出话单"));
     setAccessibleName(windowTitle());
     setAttribute(Qt::WA_DeleteOnClose);
     setFont(shell::scaledFont(kDialogFont, scale));
     // Inside the dialog, across its top: no window manager may draw the title.
-    shell::addLabel(this, QStringLiteral("LabelHeading"), windowTitle(), {0, 0, 4200, kTop}, scale,
-                    {shell::kSongTi, 10.5, true, false},
-                    {QColor(0x00, 0x60, 0x00), QColor(Qt::white), false, Qt::AlignCenter});
+    shell::addLabel(
+        this, QStringLiteral("LabelHeading"), windowTitle(), {0, 0, 4200, kTop}, scale,
+        {shell::kSongTi, 10.5, true, false},
+        {shell::Role::QueryHeadingBack, shell::Role::HeadingText, false, Qt::AlignCenter});
     shell::addLabel(this, QStringLiteral("Label1"), QStringLiteral("范围"),
                     {240, kTop + 240, 900, 375}, scale, kDialogFont);
     scope_ = shell::addCombo(this, QStringLiteral("exportScope"), {1170, kTop + 240, 2700, 375},

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "design.h"
+#include "display.h"
 #include "file_dialogs.h"
 #include "events/event_sink.h"
 #include "link/frame_link.h"
@@ -30,6 +31,8 @@ struct ConsoleServices {
     store::InstallSettings& install;
     platform::SoundPlayer& sound;
     const platform::Clock& clock;
+    // The scheme and text size every screen is drawn in.
+    Display& display;
     // Where operator actions are journaled; forgets them unless the program passes a journal.
     journal::EventSink& events = journal::noEvents();
 };
@@ -40,7 +43,7 @@ struct ConsoleContext : ConsoleServices {
     // Every screen's file dialogs, sharing the folder last used.
     FileDialogs fileDialogs{};
 
-    Scale scale() const { return {state.scaleX, state.scaleY}; }
+    Scale scale() const { return {state.scaleX, state.scaleY, display.textFactor()}; }
 };
 
 }  // namespace shell

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "design.h"
+#include "display.h"
 #include "file_dialogs.h"
 #include "link/switch_password.h"
 
@@ -43,14 +44,17 @@ ExitDialog::ExitDialog(const switchlink::SwitchState& state, std::function<void(
     setObjectName(QStringLiteral("duihua4"));
     setWindowTitle(QStringLiteral("退出需输入密码"));
     setModal(false);
-    const Scale unscaled;
+    // Drawn at the design's size, the whole box grown by the text size the dispatcher chose.
+    const Display* display = parent ? displayOf(parent) : nullptr;
+    const double grow = display ? display->textFactor() : 1.0;
+    const Scale unscaled{grow, grow};
     setFixedSize(scaledRect({0, 0, kWidthTwips, kHeightTwips}, unscaled).size());
     setAttribute(Qt::WA_StyledBackground, true);
-    setBackColour(this, QColor(0xC0, 0x40, 0x00));
+    setBackColour(this, Role::ExitBack);
 
     addLabel(this, QStringLiteral("TitleLabel"), windowTitle(), kTitleAt, unscaled,
              FontSpec{kSongTi, 10.5, true},
-             {QColor(0xC0, 0x40, 0x00), QColor(0xFF, 0xFF, 0xFF), false, Qt::AlignCenter});
+             {Role::ExitBack, Role::ExitText, false, Qt::AlignCenter});
     entry_ =
         addTextBox(this, QStringLiteral("Text1"), kEntryAt, unscaled, kDialogFont, Qt::AlignCenter);
     auto* mask = new StarMaskStyle;
@@ -59,18 +63,18 @@ ExitDialog::ExitDialog(const switchlink::SwitchState& state, std::function<void(
     entry_->setEchoMode(QLineEdit::Password);
     entry_->setAccessibleName(QStringLiteral("退出密码"));
     confirm_ = addButton(this, QStringLiteral("Command1"), QStringLiteral("确  定"), kConfirmAt,
-                         unscaled, kDialogFont, QColor(0xC0, 0xC0, 0xC0));
+                         unscaled, kDialogFont, Role::ButtonBack);
     connect(confirm_, &QPushButton::clicked, this, &ExitDialog::confirm);
     // Enter in the box presses this button, and only this: answering the box's returnPressed as
     // well would try each entry twice, the second time with the emptied box.
     confirm_->setDefault(true);
 
-    message_ = addLabel(
-        this, QStringLiteral("Label2"), QString(), kMessageAt, unscaled, kDialogFont,
-        {QColor(0xC0, 0x40, 0x00), QColor(0xFF, 0xFF, 0x00), false, Qt::AlignLeft | Qt::AlignTop});
+    message_ =
+        addLabel(this, QStringLiteral("Label2"), QString(), kMessageAt, unscaled, kDialogFont,
+                 {Role::ExitBack, Role::ExitMessage, false, Qt::AlignLeft | Qt::AlignTop});
     message_->setWordWrap(true);
     saveAs_ = addButton(this, QStringLiteral("Command2"), QStringLiteral("另存话单"), kSaveAsAt,
-                        unscaled, kDialogFont, QColor(0xC0, 0xC0, 0xC0));
+                        unscaled, kDialogFont, Role::ButtonBack);
     saveAs_->hide();
     connect(saveAs_, &QPushButton::clicked, this, &ExitDialog::saveElsewhere);
     // Opens beside the records that could not be written, under the name they are kept by.

@@ -28,8 +28,6 @@ namespace shell {
 
 namespace {
 
-const QColor kClientBlue(0x00, 0x00, 0xFF);
-const QColor kPlaceholderGrey(0xC0, 0xC0, 0xC0);
 const QString kSerialPermissionCondition = QStringLiteral("serialPermission");
 
 }  // namespace
@@ -37,6 +35,7 @@ const QString kSerialPermissionCondition = QStringLiteral("serialPermission");
 MDIForm1::MDIForm1(const MainWindowParts& parts, QWidget* parent)
     : QMainWindow(parent),
       parts_(parts),
+      displayFollowed_(followFrom(this, parts.display)),
       client_(new QWidget(this)),
       area_(new QMdiArea(client_)),
       strip_(new StatusStrip(client_)),
@@ -52,7 +51,8 @@ MDIForm1::MDIForm1(const MainWindowParts& parts, QWidget* parent)
     area_->setObjectName(QStringLiteral("MDIClient"));
     area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area_->setBackground(kClientBlue);
+    onDisplayChange(this, [this] { displayChanged(); });
+    area_->setBackground(colour(this, Role::ClientBack));
     linkTimer_->setObjectName(QStringLiteral("Timer3"));
     linkTimer_->setInterval(kLinkTickMs);
     connect(linkTimer_, &QTimer::timeout, this, &MDIForm1::linkTick);
@@ -102,7 +102,8 @@ void MDIForm1::start(const QSize& screenPx) {
     const QString picture = files_.find(kBackgroundPicture);
     if (!picture.isEmpty()) background_.load(picture);
     resize(screenPx);
-    strip_->scaleTo(scale);
+    keepTextSizeFitting(scale);
+    strip_->scaleTo({scale.x, scale.y, parts_.display.textFactor()});
     placeClient();
 
     state.ringSwitchText = switchlink::kRingOnText;
@@ -316,11 +317,46 @@ void MDIForm1::placeClient() {
     paintBackground();
 }
 
+void MDIForm1::keepTextSizeFitting(const Scale& scale) {
+    // console.ini may come from a larger screen: the largest size below that fits is used, and said.
+    Display& display = parts_.display;
+    const int wanted = display.textSize();
+    int fitting = 100;
+    for (int size : look::kTextSizes)
+        if (size <= wanted && textSizeFits({scale.x, scale.y, size / 100.0})) fitting = size;
+    if (fitting == wanted) return;
+    display.setTextSize(fitting);
+    parts_.supervision.notifyOnce(textSizeTooLargeText(wanted, fitting), parts_.clock.now());
+}
+
+bool MDIForm1::followFrom(QWidget* window, Display& display) {
+    followDisplay(window, display);
+    return true;
+}
+
+void MDIForm1::displayChanged() {
+    // The status bar is as high as its text needs.
+    const Scale scale{parts_.state.scaleX, parts_.state.scaleY, parts_.display.textFactor()};
+    if (scale.x > 0 && strip_->scaledHeight() != StatusStrip::heightFor(scale)) {
+        strip_->scaleTo(scale);
+        placeClient();
+    }
+    paintBackground();
+    if (exitDialog_ && !exitDialog_->isVisible()) delete exitDialog_.data();
+    // Once every screen has taken the new scheme: the focus ring is worked out from what it covers.
+    if (focusMark_)
+        QMetaObject::invokeMethod(
+            this, [this] { focusMark_->refresh(); }, Qt::QueuedConnection);
+}
+
 void MDIForm1::paintBackground() {
-    if (background_.isNull()) return;
+    if (background_.isNull()) {
+        area_->setBackground(colour(this, Role::ClientBack));
+        return;
+    }
     // The picture sits at the top left on the blue ground, neither stretched nor tiled.
     QPixmap ground(area_->size().expandedTo(QSize(1, 1)));
-    ground.fill(kClientBlue);
+    ground.fill(colour(this, Role::ClientBack));
     QPainter painter(&ground);
     painter.drawPixmap(0, 0, background_);
     painter.end();
@@ -336,8 +372,8 @@ QWidget* MDIForm1::placeholder(Screen screen) const {
     label->setObjectName(screenName(screen));
     label->setAlignment(Qt::AlignCenter);
     label->setAutoFillBackground(true);
-    label->setStyleSheet(
-        QStringLiteral("QLabel{background-color:%1;}").arg(kPlaceholderGrey.name()));
+    label->setStyleSheet(QStringLiteral("QLabel{background-color:%1;}")
+                             .arg(colour(this, Role::PlaceholderBack).name()));
     label->setAccessibleName(screenName(screen));
     const Scale scale{parts_.state.scaleX, parts_.state.scaleY};
     label->setGeometry(scaledRect({0, 0, kDesignWidth, kScreenDesignHeight}, scale));

@@ -120,6 +120,9 @@ class MDIForm1 final : public QMainWindow, public ScreenHost, public ScreenRegis
     void placeClient();
     void showStandingConditions();
     void paintBackground();
+    // A new scheme or text size: the ground behind the screens, and an exit dialog not shown is
+    // made again in the new size when next asked for.
+    void displayChanged();
     // After a dialog of this program has closed: the focus goes to the dialog still open, else
     // to this window.
     void returnInputFocus();
@@ -130,7 +133,15 @@ class MDIForm1 final : public QMainWindow, public ScreenHost, public ScreenRegis
     QMdiSubWindow* load(Screen screen);
     QWidget* placeholder(Screen screen) const;
 
+    // The status bar, the quick entry and the exit dialog follow the display with the window (each
+    // screen follows it on its own), from before they are made: a control is drawn in the scheme
+    // it is made in, and a style changed before its first showing may keep the old ground.
+    static bool followFrom(QWidget* window, Display& display);
+    // Makes the text size of console.ini one this screen shows whole, before anything is shown.
+    void keepTextSizeFitting(const Scale& scale);
+
     MainWindowParts parts_;
+    bool displayFollowed_;
     QWidget* client_;
     QMdiArea* area_;
     StatusStrip* strip_;

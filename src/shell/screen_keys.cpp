@@ -20,17 +20,8 @@ namespace shell {
 
 namespace {
 
-double luminance(const QColor& c) {
-    const auto channel = [](double v) {
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
 double contrast(const QColor& a, const QColor& b) {
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    return look::contrast(a.rgb() & 0xFFFFFF, b.rgb() & 0xFFFFFF);
 }
 
 // The ring: drawn over everything else of its window, never taking a click or the focus.
@@ -126,9 +117,9 @@ FocusMark::FocusMark() {
                 [this](QWidget*, QWidget* now) { follow(now); });
 }
 
-QColor FocusMark::markColour(const QColor& ground) {
-    const QColor black(Qt::black);
-    const QColor white(Qt::white);
+QColor FocusMark::markColour(const QColor& ground, const QColor& dark, const QColor& light) {
+    const QColor& black = dark;
+    const QColor& white = light;
     return contrast(black, ground) >= contrast(white, ground) ? black : white;
 }
 
@@ -147,7 +138,7 @@ void FocusMark::follow(QWidget* focused) {
     place();
 }
 
-QImage FocusMark::ringOver(const QImage& ground) {
+QImage FocusMark::ringOver(const QImage& ground, const QColor& dark, const QColor& light) {
     // Pixel by pixel, so that a ring lying over two grounds (a dark panel beside a light screen,
     // the status bar under a box) stands out over each. A ground has few colours: each one's mark
     // is worked out once, not again for every pixel.
@@ -160,7 +151,7 @@ QImage FocusMark::ringOver(const QImage& ground) {
         for (int x = 0; x < source.width(); ++x) {
             auto mark = marks.constFind(in[x]);
             if (mark == marks.constEnd())
-                mark = marks.insert(in[x], markColour(QColor::fromRgb(in[x])).rgb());
+                mark = marks.insert(in[x], markColour(QColor::fromRgb(in[x]), dark, light).rgb());
             out[x] = *mark;
         }
     }
@@ -187,7 +178,9 @@ void FocusMark::place() {
         QPainter painter(&ground);
         painter.drawPixmap(visible.topLeft() - around.topLeft(), window->grab(visible));
     }
-    static_cast<Ring*>(ring_.data())->setPicture(ringOver(ground));
+    static_cast<Ring*>(ring_.data())
+        ->setPicture(
+            ringOver(ground, colour(target_, Role::FocusDark), colour(target_, Role::FocusLight)));
     ring_->setGeometry(around);
     ring_->raise();
     ring_->show();

@@ -36,11 +36,16 @@ class FocusMark final : public QObject {
     static constexpr int kWidth = 3;  // thickness of the ring
 
     FocusMark();
-    // The ring's colour over the ground colour.
-    static QColor markColour(const QColor& ground);
+    // The ring's colour over the ground colour: the dark or the light one (black and white in
+    // the standard scheme; the scheme's FocusDark and FocusLight).
+    static QColor markColour(const QColor& ground, const QColor& dark = Qt::black,
+                             const QColor& light = Qt::white);
     // The ring's picture over the ground it will cover: each pixel markColour of the one below.
-    static QImage ringOver(const QImage& ground);
+    static QImage ringOver(const QImage& ground, const QColor& dark = Qt::black,
+                           const QColor& light = Qt::white);
     QWidget* target() const { return target_; }
+    // Draws the ring again over what now lies under it (a new scheme drawn around the control).
+    void refresh() { place(); }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <algorithm>
+#include <span>
 
 namespace shell {
 
@@ -32,7 +34,14 @@ const FontSpec kBoldTwelve{kSongTi, 12, true};
 const FontSpec kTwelve{kSongTi, 12, false};
 const FontSpec kWarningFont{kSongTi, 10.5, true};
 
-QColor rgb(Rgb value) { return QColor::fromRgb(value); }
+// The supervision's model speaks in the console's original colours, each standing for one role.
+constexpr Role kWeekdayRoles[] = {Role::StripText, Role::SundayText, Role::SaturdayText};
+constexpr Role kLinkRoles[] = {Role::LinkNormal, Role::LinkLost};
+constexpr Role kCircleRoles[] = {Role::CircleIdle, Role::CircleRead, Role::CircleUnread};
+
+Role roleOf(Rgb colour, std::span<const Role> among) {
+    return look::standardRole(colour, among).value_or(among.front());
+}
 
 const Qt::Alignment kTopLeft = Qt::AlignLeft | Qt::AlignTop;
 
@@ -43,51 +52,71 @@ LinkCircle::LinkCircle(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void LinkCircle::setFill(const QColor& fill) {
+void LinkCircle::setFill(Role fill) {
     if (fill == fill_) return;
     fill_ = fill;
     update();
 }
 
+QColor LinkCircle::fill() const { return colour(this, fill_); }
+
 void LinkCircle::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     // The strip's white ground is laid by the circle itself, so that a change of fill (every
     // heartbeat) repaints the circle alone and not the strip behind it.
-    painter.fillRect(rect(), kStatusGround);
+    painter.fillRect(rect(), colour(this, Role::StripBack));
     // Hard edges, so the border and fill are drawn in exactly their colours.
-    painter.setPen(QPen(kBorder, 1));
-    painter.setBrush(fill_);
-    painter.drawEllipse(rect().adjusted(0, 0, -1, -1));
+    const QRect circle = rect().adjusted(0, 0, -1, -1);
+    painter.setPen(QPen(colour(this, Role::CircleEdge), 1));
+    painter.setBrush(fill());
+    painter.drawEllipse(circle);
+    const look::Paint& paint = schemeOf(this).paint(fill_);
+    if (paint.mark == look::Mark::None) return;
+    // Inside the circle: a dot in its middle, or a hatch over the fill.
+    const QColor ink = QColor::fromRgb(paint.text);
+    painter.setPen(Qt::NoPen);
+    if (paint.mark == look::Mark::Hatch) {
+        painter.setBrush(QBrush(ink, Qt::BDiagPattern));
+        painter.drawEllipse(circle);
+    } else {
+        painter.setBrush(ink);
+        const int r = std::max(2, circle.width() / 5);
+        painter.drawEllipse(circle.center(), r, r);
+    }
 }
 
 StatusStrip::StatusStrip(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("picname"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setBackColour(this, kStatusGround);
+    setBackColour(this, Role::StripBack);
     const Scale one;
     picture_ =
         addLabel(this, kPictureName, {}, kPictureAt, one, kTwelve, Look{{}, {}, false, kTopLeft});
     picture_->setScaledContents(true);
     banner_ = addLabel(this, kBannerName, {}, kBannerAt, one, kBoldTwelve,
-                       Look{{}, QColor(Qt::black), false, kTopLeft});
+                       Look{{}, Role::StripText, false, kTopLeft});
     time_ = addLabel(this, kTimeName, StatusBarModel{}.clockText, kTimeAt, one, kTwelve,
-                     Look{{}, QColor(Qt::black), false, kTopLeft});
+                     Look{{}, Role::StripText, false, kTopLeft});
     weekday_ = addLabel(this, kWeekdayName, StatusBarModel{}.weekdayText, kWeekdayAt, one, kTwelve,
-                        Look{{}, QColor(Qt::black), false, kTopLeft});
+                        Look{{}, Role::StripText, false, kTopLeft});
     circle_ = new LinkCircle(this);
     link_ = addLabel(this, kLinkName, kLinkNormalText, kLinkAt, one, kBoldTwelve,
-                     Look{{}, rgb(kLinkNormalColour), false, kTopLeft});
+                     Look{{}, Role::LinkNormal, false, kTopLeft});
     warning_ = new PagedLabel(this);
     setUpLabel(warning_, kWarningName, {}, kWarningAt, one, kWarningFont,
-               Look{{}, rgb(kWarningColour), false, kTopLeft});
+               Look{{}, Role::WarningText, false, kTopLeft});
     // A notice shown a part at a time ends this far short of the clock beside it, not against its
     // digits.
     warning_->setContentsMargins(0, 0, kWarningEndGapPx, 0);
     scaleTo(one);
 }
 
+int StatusStrip::heightFor(const Scale& scale) {
+    return scaledRect({0, 0, 0, kDesignHeight}, {scale.x, scale.y * scale.text}).height();
+}
+
 void StatusStrip::scaleTo(const Scale& scale) {
-    height_ = scaledRect({0, 0, 0, kDesignHeight}, scale).height();
+    height_ = heightFor(scale);
     scaleLayout(picture_, kPictureAt, scale);
     scaleLayout(banner_, kBannerAt, scale, kBoldTwelve);
     scaleLayout(time_, kTimeAt, scale, kTwelve);
@@ -114,10 +143,10 @@ void StatusStrip::mirror(const StatusBarModel& model) {
     if (changed(&StatusBarModel::clockText)) setCaption(time_, model.clockText);
     if (changed(&StatusBarModel::weekdayText)) setCaption(weekday_, model.weekdayText);
     if (changed(&StatusBarModel::weekdayColour))
-        setForeColour(weekday_, rgb(model.weekdayColour));
+        setForeColour(weekday_, roleOf(model.weekdayColour, kWeekdayRoles));
     if (changed(&StatusBarModel::linkText)) setCaption(link_, model.linkText);
-    if (changed(&StatusBarModel::linkColour)) setForeColour(link_, rgb(model.linkColour));
-    if (changed(&StatusBarModel::circleFill)) circle_->setFill(rgb(model.circleFill));
+    if (changed(&StatusBarModel::linkColour)) setForeColour(link_, roleOf(model.linkColour, kLinkRoles));
+    if (changed(&StatusBarModel::circleFill)) circle_->setFill(roleOf(model.circleFill, kCircleRoles));
     if (changed(&StatusBarModel::warningText) && warning_->text() != model.warningText) {
         setCaption(warning_, model.warningText);
         warning_->updatePages();

@@ -2,7 +2,6 @@
 // warning, picture.
 #pragma once
 
-#include <QColor>
 #include <QWidget>
 #include <optional>
 
@@ -15,24 +14,21 @@ namespace shell {
 
 class PagedLabel;
 
-// The strip's ground.
-inline const QColor kStatusGround = QColor(0xFF, 0xFF, 0xFF);
-
-// `Shape1`: a small filled circle with a green border.
+// `Shape1`: a small filled circle with a green border; where the scheme gives the heartbeat
+// states marks, its fill carries them too.
 class LinkCircle final : public QWidget {
     Q_OBJECT
   public:
     explicit LinkCircle(QWidget* parent = nullptr);
-    void setFill(const QColor& fill);
-    QColor fill() const { return fill_; }
-
-    static inline const QColor kBorder = QColor(0x00, 0x80, 0x00);
+    void setFill(Role fill);
+    // The colour it is filled with now.
+    QColor fill() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    QColor fill_ = Qt::white;
+    Role fill_ = Role::CircleIdle;
 };
 
 class StatusStrip final : public QWidget {
@@ -42,8 +38,10 @@ class StatusStrip final : public QWidget {
 
     explicit StatusStrip(QWidget* parent = nullptr);
 
-    // Places the controls by the layout scaling rule; the strip itself keeps the parent's width.
+    // Places the controls by the layout scaling rule; the strip itself keeps the parent's width
+    // and grows in height with the text size.
     void scaleTo(const Scale& scale);
+    static int heightFor(const Scale& scale);
     int scaledHeight() const { return height_; }
     void setBanner(const QString& text);
     // An image file; an empty or unreadable file leaves the picture blank.

@@ -54,6 +54,10 @@ inline const QString kDamagedPendingRecordsText =
 inline const QString kReceiveOverrunText = QStringLiteral("接收数据过多，已丢弃最早的部分");
 // Standing while sounds cannot be heard; the first time it comes, a notice says why.
 inline const QString kSoundFailedText = QStringLiteral("声音无法播放");
+// console.ini asks for a text size this screen cannot show whole: "文字大小200%在此屏幕上放不下，改用125%".
+inline QString textSizeTooLargeText(int wanted, int used) {
+    return QStringLiteral("文字大小%1%在此屏幕上放不下，改用%2%").arg(wanted).arg(used);
+}
 // The alarm word while the alarm cannot sound: the worst case, said first.
 inline const QString kAlarmSilentText = QStringLiteral("报警（无声）");
 constexpr Rgb kLinkNormalColour = 0x00C000;

@@ -28,10 +28,11 @@ namespace stats {
 
 namespace {
 
-const QColor kScreenBack(0x0F, 0x5A, 0x9F);
+using shell::Role;
+
 const shell::FontSpec kScreenFont{shell::kSongTi, 10.5};
 const shell::FontSpec kTitleFont{shell::kSongTi, 14.25, true};
-const shell::Look kWhiteText{{}, Qt::white, false, Qt::AlignLeft | Qt::AlignVCenter};
+const shell::Look kWhiteText{{}, Role::ScreenText, false, Qt::AlignLeft | Qt::AlignVCenter};
 const QString kTitle = QStringLiteral("话务统计");
 constexpr int kMaxLabelledDays = 31;
 
@@ -42,8 +43,39 @@ QString durationText(qint64 seconds) {
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
+// Charts keep Qt's own light theme in the standard scheme; the others draw them dark, in the
+// scheme's chart ground and text, with bars in a colour that stands out from that ground.
+void themeChart(QChart* chart, const look::Scheme& scheme) {
+    if (scheme.charts == look::ChartLook::Light) {
+        if (chart->theme() != QChart::ChartThemeLight) chart->setTheme(QChart::ChartThemeLight);
+        return;
+    }
+    chart->setTheme(QChart::ChartThemeDark);
+}
+
+void colourChart(QChart* chart, const look::Scheme& scheme) {
+    if (scheme.charts == look::ChartLook::Light) return;
+    const QColor ground = QColor::fromRgb(scheme.colour(Role::ChartBack));
+    const QColor ink = QColor::fromRgb(scheme.paint(Role::ChartBack).text);
+    chart->setBackgroundBrush(ground);
+    chart->setPlotAreaBackgroundVisible(false);
+    chart->setTitleBrush(ink);
+    for (QAbstractAxis* axis : chart->axes()) {
+        axis->setLabelsBrush(ink);
+        axis->setLinePenColor(ink);
+        axis->setGridLineColor(QColor::fromRgb(scheme.colour(Role::FrameLine)));
+    }
+    for (QAbstractSeries* series : chart->series())
+        if (auto* bars = qobject_cast<QAbstractBarSeries*>(series))
+            for (QBarSet* set : bars->barSets())
+                set->setColor(QColor::fromRgb(scheme.colour(Role::KeyDispatcher)));
+}
+
 QChartView* addChartView(QWidget* parent, const QString& name, const QString& accessible) {
-    auto* view = new QChartView(new QChart, parent);
+    auto* chart = new QChart;
+    themeChart(chart, shell::schemeOf(parent));
+    colourChart(chart, shell::schemeOf(parent));
+    auto* view = new QChartView(chart, parent);
     view->setObjectName(name);
     view->setAccessibleName(accessible);
     // The drawing area inside is what a screen reader meets: it carries the chart's name.
@@ -79,6 +111,8 @@ void fitCategoryLabels(QChart* chart, QAbstractAxis* axis, int count) {
 void setBars(QChartView* view, const QString& title, const QStringList& labels,
              const QVector<qreal>& values, bool horizontal) {
     auto* chart = new QChart;
+    const look::Scheme& scheme = shell::schemeOf(view);
+    themeChart(chart, scheme);
     chart->setTitle(title);
     chart->legend()->hide();
     auto* set = new QBarSet(title);
@@ -119,6 +153,7 @@ void setBars(QChartView* view, const QString& title, const QStringList& labels,
     series->attachAxis(categories);
     series->attachAxis(values_axis);
     if (horizontal) fitCategoryLabels(chart, categories, static_cast<int>(labels.size()));
+    colourChart(chart, scheme);
     QChart* old = view->chart();
     view->setChart(chart);
     delete old;
@@ -149,11 +184,13 @@ void StatsScreen::build(const shell::Scale& scale) {
     setAccessibleName(kTitle);
     shell::scaleLayout(this, shell::kScreenArea, scale);
     setFont(shell::scaledFont(kScreenFont, scale));
-    shell::setBackColour(this, kScreenBack);
+    // Loaded as a module with the scale only: it follows the display of the window it is in.
+    if (shell::Display* display = shell::displayOf(this)) shell::followDisplay(this, *display);
+    shell::setBackColour(this, Role::ScreenBack);
     setAttribute(Qt::WA_StyledBackground);
 
     shell::addLabel(this, QStringLiteral("Label1"), kTitle, {6500, 120, 2400, 420}, scale,
-                    kTitleFont, {{}, Qt::white, false, Qt::AlignCenter});
+                    kTitleFont, {{}, Role::ScreenText, false, Qt::AlignCenter});
     shell::addLabel(this, QStringLiteral("Label2"), QStringLiteral("统计时段"),
                     {300, 660, 1000, 360}, scale, kScreenFont, kWhiteText);
     kind_ = shell::addCombo(this, QStringLiteral("periodKind"), {1300, 640, 1100, 400}, scale,
@@ -201,9 +238,9 @@ void StatsScreen::build(const shell::Scale& scale) {
     totals_ = shell::addLabel(this, QStringLiteral("totals"), QString(), {300, 1150, 14700, 360},
                               scale, kScreenFont, kWhiteText);
     message_ = shell::addLabel(this, QStringLiteral("tishi"), QString(), {300, 1520, 14700, 360},
-                               scale, kScreenFont, {{}, Qt::yellow, false, Qt::AlignLeft});
-    charts_ =
-        shell::addPanel(this, QStringLiteral("charts"), {300, 1950, 14760, 8400}, scale, Qt::white);
+                               scale, kScreenFont, {{}, Role::ScreenNote, false, Qt::AlignLeft});
+    charts_ = shell::addPanel(this, QStringLiteral("charts"), {300, 1950, 14760, 8400}, scale,
+                              Role::ChartBack);
     charts_->setAccessibleName(QStringLiteral("图表"));
     auto* grid = new QGridLayout(charts_);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -228,6 +265,16 @@ void StatsScreen::build(const shell::Scale& scale) {
         scope_->setAccessibleName(QStringLiteral("范围"));
         setTabOrder(scope_, kind_);
     }
+    shell::onDisplayChange(this, [this] {
+        if (haveFigures_) {
+            showStats(shown_);
+            return;
+        }
+        for (QChartView* view : {perDay_, perHour_, topCount_, topTalk_}) {
+            themeChart(view->chart(), shell::schemeOf(view));
+            colourChart(view->chart(), shell::schemeOf(view));
+        }
+    });
     connect(kind_, &QComboBox::currentIndexChanged, this, &StatsScreen::periodKindChanged);
     connect(calling_, &QLineEdit::returnPressed, this, &StatsScreen::run);
     setTabOrder(kind_, from_);

@@ -10,7 +10,6 @@ namespace stats {
 
 namespace {
 
-const QColor kScreenBack(0x0F, 0x5A, 0x9F);
 const shell::FontSpec kScreenFont{shell::kSongTi, 10.5};
 
 // Closing the screen (its 关闭 button, Esc) unloads it and brings the call records back.
@@ -31,14 +30,15 @@ class BackToRecords final : public QObject {
     shell::ScreenHost& host_;
 };
 
-QWidget* unavailableScreen(QWidget* parent, const QString& error, const shell::Scale& scale) {
+QWidget* unavailableScreen(QWidget* parent, const QString& error, const shell::Scale& scale,
+                           shell::Display& display) {
     auto* screen = new QWidget(parent);
     shell::setUpScreen(screen, shell::Screen::Statistics, QStringLiteral("话务统计"), scale,
-                       kScreenFont, kScreenBack);
+                       kScreenFont, shell::Role::ScreenBack, display);
     screen->setAccessibleName(QStringLiteral("话务统计"));
     shell::addLabel(screen, QStringLiteral("tishi"), QStringLiteral("话务统计无法打开：") + error,
                     {1200, 3600, 12960, 900}, scale, kScreenFont,
-                    {{}, Qt::yellow, false, Qt::AlignCenter});
+                    {{}, shell::Role::ScreenNote, false, Qt::AlignCenter});
     auto* back = shell::addButton(screen, QStringLiteral("closeStats"), QStringLiteral("返回"),
                                   {6930, 5000, 1500, 500}, scale, kScreenFont);
     QObject::connect(back, &QPushButton::clicked, screen, &QWidget::close);
@@ -62,7 +62,7 @@ void registerStatsScreen(shell::ScreenRegistry& registry, shell::ConsoleContext&
         QWidget* screen =
             module ? module->createScreen(context.callRecords.path(), context.clock.now().date(),
                                           context.scale(), ask, parent, room)
-                   : unavailableScreen(parent, error, context.scale());
+                   : unavailableScreen(parent, error, context.scale(), context.display);
         new BackToRecords(screen, context.screens);
         return screen;
     });

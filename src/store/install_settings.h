@@ -13,6 +13,12 @@ namespace store {
 QString iniText(const QString& iniPath, const QString& key, const QString& fallback = {});
 // The keys of one section, as QSettings reads them.
 QStringList iniKeys(const QString& iniPath, const QString& section);
+// Sets keys of one section by changing only their lines (added at the section's end, the section
+// at the file's end when missing): comments, order and every other value stay as written, which
+// QSettings would rewrite (a url's comma list among them). The file is replaced whole, with its
+// permissions, or left as it was. Refuses a value QSettings would not read back as written.
+bool setIniValues(const QString& iniPath, const QString& section,
+                  const QList<QPair<QString, QString>>& values);
 
 class InstallSettings {
   public:
@@ -32,6 +38,10 @@ class InstallSettings {
     // waitSeconds); the default for a missing, non-numeric or out-of-range value.
     int attentionWaitSeconds() const;
     static constexpr int kDefaultWaitSeconds = 20;
+    // [display] scheme and textSize as written; what they mean is the display's business.
+    QString displayScheme() const;
+    QString displayTextSize() const;
+    bool setDisplay(const QString& scheme, int textSize);
     static constexpr int kMaxWaitSeconds = 3600;
 
     QString path() const { return path_; }

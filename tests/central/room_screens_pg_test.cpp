@@ -179,7 +179,8 @@ class JournalScreenOfTheRoom {
         context_.reset(new shell::ConsoleContext{
             shell::ConsoleServices{console_.state, console_.link, console_.portOpener,
                                    console_.names, console_.settings, console_.callRecords,
-                                   console_.install, console_.sound, console_.clock, *journal_},
+                                   console_.install, console_.sound, console_.clock,
+                                   console_.display, *journal_},
             console_.screens, console_.dir.path()});
         screen_ = std::make_unique<journal::JournalScreen>(*context_, *journal_, std::move(chooser),
                                                            nullptr, &room_);

@@ -69,11 +69,11 @@ class JournalScreenTest : public ::testing::Test {
 
     testing_support::ConsoleFixture console;
     journal::Journal eventJournal{optionsFor(console)};
-    shell::ConsoleContext context{
-        {console.state, console.link, console.portOpener, console.names, console.settings,
-         console.callRecords, console.install, console.sound, console.clock, eventJournal},
-        console.screens,
-        console.dir.path()};
+    shell::ConsoleContext context{{console.state, console.link, console.portOpener, console.names,
+                                   console.settings, console.callRecords, console.install,
+                                   console.sound, console.clock, console.display, eventJournal},
+                                  console.screens,
+                                  console.dir.path()};
     std::unique_ptr<QWidget> owned;
 };
 

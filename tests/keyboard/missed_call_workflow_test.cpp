@@ -83,7 +83,7 @@ class MissedCallWorkflowTest : public ::testing::Test {
     testing_support::RecordingEvents events;
     // The fixture's context, journaling into events.
     shell::ConsoleContext context{{f.state, f.link, f.portOpener, f.names, f.settings,
-                                   f.callRecords, f.install, f.sound, f.clock, events},
+                                   f.callRecords, f.install, f.sound, f.clock, f.display, events},
                                   f.screens,
                                   f.dir.path()};
     std::unique_ptr<missed_calls::MissedCallBook> book;
@@ -124,11 +124,11 @@ TEST_F(MissedCallWorkflowTest, EnterOnAnEntryCallsBackAndMarksItHandled) {
     EXPECT_EQ(f.port.written(), switchlink::keyPressFrame(1, 12));
     EXPECT_EQ(row(screen, 1)->text(), QStringLiteral(" 01/01 09:06   8002  已回09:13"));
     // Still selected: light text on a grey ground of its own, not grey on the selection's blue.
-    EXPECT_EQ(shell::backColour(row(screen, 1)), MissedCallScreen::kHandledSelectedBack);
+    EXPECT_EQ(shell::backColour(row(screen, 1)), QColor(0x50, 0x50, 0x50));
     EXPECT_EQ(shell::foreColour(row(screen, 1)),
               QApplication::palette().color(QPalette::HighlightedText));
     QTest::keyClick(screen, Qt::Key_Down);
-    EXPECT_EQ(shell::foreColour(row(screen, 1)), MissedCallScreen::kHandledColour);
+    EXPECT_EQ(shell::foreColour(row(screen, 1)), QColor(0x80, 0x80, 0x80));
     kb->displayTick();
     EXPECT_EQ(missedButton(kb)->text(), QStringLiteral("未接记录(2)"));
 
@@ -158,7 +158,7 @@ TEST_F(MissedCallWorkflowTest, TheOpenListShowsAReturnMadeOnAnotherConsoleAtOnce
               1);
     EXPECT_EQ(row(screen, 1)->text(), QStringLiteral(" 01/01 09:06   8002  已由2号台回呼%1")
                                           .arg(missed.addSecs(30).toString(QStringLiteral("hh:mm"))));
-    EXPECT_EQ(shell::foreColour(row(screen, 1)), MissedCallScreen::kHandledColour);
+    EXPECT_EQ(shell::foreColour(row(screen, 1)), QColor(0x80, 0x80, 0x80));
     EXPECT_EQ(row(screen, 0)->text(), QStringLiteral(" 01/01 09:05   8001"));
 
     // A list gone with its screen no longer listens.
@@ -178,7 +178,7 @@ TEST_F(MissedCallWorkflowTest, UnansweredAlarmIsListedAsAnAlarmAndItsCallBackJou
     restart();
     MissedCallScreen* screen = list();
     EXPECT_EQ(row(screen, 0)->text(), QStringLiteral("报警 01/01 09:05   81"));
-    EXPECT_EQ(shell::foreColour(row(screen, 0)), MissedCallScreen::kAlarmColour);
+    EXPECT_EQ(shell::foreColour(row(screen, 0)), QColor(0xC0, 0x00, 0x00));
 
     QTest::keyClick(screen, Qt::Key_Up);
     QTest::keyClick(screen, Qt::Key_Return);

@@ -41,7 +41,7 @@ class QuickEntryWindowTest : public ::testing::Test {
 
     shell_testing::ShellWindow w;
     shell::ConsoleContext context{{w.state, w.link, w.portOpener, w.names, w.settings,
-                                   w.callRecords, w.install, w.sound, w.clock},
+                                   w.callRecords, w.install, w.sound, w.clock, w.display},
                                   w.window,
                                   w.dataDir_};
     missed_calls::MissedCallBook book{w.dataDir_};

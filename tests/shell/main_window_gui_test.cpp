@@ -16,7 +16,10 @@
 #include <QTest>
 #include <optional>
 
+#include "look/scheme.h"
 #include "shell/design.h"
+#include "shell/display.h"
+#include "shell/supervision.h"
 #include "shell/paged_label.h"
 #include "shell/status_strip.h"
 #include "shell_window_fixture.h"
@@ -148,6 +151,66 @@ TEST(MainWindowStartup, AWarningWiderThanItsLabelIsShownAPartAtATime) {
     EXPECT_TRUE(warning->text().isEmpty());
     EXPECT_FALSE(warning->isPaging());
 }
+
+// console.ini written on a larger screen may ask for a text size this screen cannot show whole:
+// the console starts in the largest that fits, says so in the status bar, and leaves console.ini
+// as it was (the larger screen still gets its size back).
+struct AskedTextSize {
+    QSize screen;
+    int asked;
+    int used;
+};
+
+void PrintTo(const AskedTextSize& c, std::ostream* os) {
+    *os << c.screen.width() << "x" << c.screen.height() << " asks " << c.asked << " %";
+}
+
+class StartTextSize : public testing::TestWithParam<AskedTextSize> {};
+
+TEST_P(StartTextSize, FallsBackToTheLargestThatFitsAndSaysSo) {
+    const AskedTextSize c = GetParam();
+    ShellWindow w;
+    const QByteArray ini = "[display]\nscheme=night\ntextSize=" + QByteArray::number(c.asked) + "\n";
+    {
+        QFile file(w.install.path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(ini);
+    }
+    shell::loadDisplay(w.display, w.install);
+    ASSERT_EQ(w.display.textSize(), c.asked);
+
+    w.window.start(c.screen);
+    w.window.supervisionTick();
+
+    EXPECT_EQ(w.display.textSize(), c.used);
+    EXPECT_EQ(w.display.scheme(), look::SchemeId::Night);
+    const shell::Scale scale = shell::scaleForScreen(c.screen.width(), c.screen.height());
+    EXPECT_TRUE(shell::textSizeFits({scale.x, scale.y, c.used / 100.0}));
+    for (int larger : look::kTextSizes)
+        if (larger > c.used && larger <= c.asked)
+            EXPECT_FALSE(shell::textSizeFits({scale.x, scale.y, larger / 100.0})) << larger;
+    auto* warning = child<QLabel>(w.window, "Labwarn");
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(warning->text(),
+              c.used == c.asked ? QString() : shell::textSizeTooLargeText(c.asked, c.used));
+
+    QFile file(w.install.path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), ini);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, StartTextSize,
+                         testing::Values(AskedTextSize{{1024, 768}, 200, 100},
+                                         AskedTextSize{{1024, 768}, 125, 100},
+                                         AskedTextSize{{1920, 1080}, 200, 150},
+                                         AskedTextSize{{1920, 1080}, 150, 150}),
+                         [](const testing::TestParamInfo<AskedTextSize>& info) {
+                             return QStringLiteral("%1x%2_asks_%3")
+                                 .arg(info.param.screen.width())
+                                 .arg(info.param.screen.height())
+                                 .arg(info.param.asked)
+                                 .toStdString();
+                         });
 
 // The parts break after the gap between two messages or a punctuation mark where one is near the
 // end of a part, never lose a character, and a text that fits is one part.
@@ -422,7 +485,7 @@ TEST(StatusBarMirror, TickShowsClockWeekdayAndLinkState) {
 TEST(StatusBarMirror, CircleIsDrawnWithItsFillAndGreenBorder) {
     shell::LinkCircle circle;
     circle.resize(30, 30);
-    circle.setFill(QColor(0x00, 0xFF, 0x00));
+    circle.setFill(shell::Role::CircleRead);
     const QImage image = circle.grab().toImage();
     EXPECT_EQ(image.pixelColor(15, 15), QColor(0x00, 0xFF, 0x00));
     EXPECT_EQ(image.pixelColor(15, 0), QColor(0x00, 0x80, 0x00));

@@ -54,8 +54,9 @@ class ShellWindow {
     switchlink::Opfx opfx{state, clock, effects};
     switchlink::FrameLink link{*port, opfx};
     switchlink::PortOpener portOpener{*port, install};
+    shell::Display display;
     shell::MDIForm1 window{shell::MainWindowParts{
-        {state, link, portOpener, names, settings, callRecords, install, sound, clock},
+        {state, link, portOpener, names, settings, callRecords, install, sound, clock, display},
         supervision,
         dataDir_}};
 };

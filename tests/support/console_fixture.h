@@ -61,9 +61,12 @@ struct ConsoleParts : LinkParts<Port> {
     store::SettingsFile settings{dir.path()};
     store::CallRecordFile callRecords{dir.path()};
     FakeSoundPlayer sound;
+    // The scheme and text size the screens are drawn in (the standard look at 100 % unless a
+    // test chooses); it outlives the screens.
+    shell::Display display;
     FakeScreenHost screens;
     shell::ConsoleContext context{{this->state, this->link, portOpener, names, settings,
-                                   callRecords, install, sound, this->clock},
+                                   callRecords, install, sound, this->clock, display},
                                   screens,
                                   dir.path()};
 };
