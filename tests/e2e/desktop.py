@@ -28,6 +28,8 @@ BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 
 # A person holds the button about a tenth of a second; these are the holds the scenarios try.
 HOLD = 0.12
+# switch-sim's switch password.
+SIMULATOR_SWITCH_PASSWORD = "123456"
 
 
 def missing_tools():
@@ -563,6 +565,15 @@ class Session:
         if not self.ui.find_all(role="push button", last_line="8000"):
             self.key("F10")
             self.port_key("8000", timeout=30)
+
+    def open_hub(self):
+        """The settings hub from the keyboard screen: F11, the simulator's switch password, Enter."""
+        self.ensure_read()
+        self.key("F11")
+        self.wait_focus("系统管理密码", timeout=5)
+        self.type(SIMULATOR_SWITCH_PASSWORD)
+        self.key("Return")
+        self.ui.find("设置类别", "push button", timeout=5)
 
     def port_key(self, number, timeout=10.0):
         """The port key showing that number on the page in front."""

@@ -11,7 +11,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import check, focus_mark_share, run, wait_for  # noqa: E402
 
-SWITCH_PASSWORD = "123456"  # the simulator's
+from desktop import SIMULATOR_SWITCH_PASSWORD as SWITCH_PASSWORD  # noqa: E402
 HINT = "输入号码或名称，回车呼叫"
 CHOSEN = "（已选）"
 
@@ -48,12 +48,7 @@ def ini_value(s, key):
 
 def open_display_panel(s):
     """F11, the switch password, Enter; Tab to 显示 and Enter: the focus waits on the scheme in use."""
-    s.ensure_read()
-    s.key("F11")
-    s.wait_focus("系统管理密码", timeout=5)
-    s.type(SWITCH_PASSWORD)
-    s.key("Return")
-    s.ui.find("设置类别", "push button", timeout=5)
+    s.open_hub()
     s.tab_to("显示", "push button")
     s.key("Return")
     return s.wait_focus(starts="显示方案", timeout=5)

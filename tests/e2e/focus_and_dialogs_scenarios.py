@@ -11,7 +11,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import check, run, wait_for  # noqa: E402
 
 KEY_FRAME = 0xF1
-SWITCH_PASSWORD = "123456"  # the simulator's
+from desktop import SIMULATOR_SWITCH_PASSWORD as SWITCH_PASSWORD  # noqa: E402
 HINT = "输入号码或名称，回车呼叫"
 
 

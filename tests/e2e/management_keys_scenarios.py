@@ -13,7 +13,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import check, focus_mark_share, run, wait_for  # noqa: E402
 
-SWITCH_PASSWORD = "123456"  # the simulator's
+from desktop import SIMULATOR_SWITCH_PASSWORD as SWITCH_PASSWORD  # noqa: E402
 HINT = "输入号码或名称，回车呼叫"
 TEST_FRAME = 0xF2
 
@@ -35,15 +35,6 @@ def no_unnamed_controls(s, where):
 def back_on_the_keyboard(s):
     s.ui.gone("设置类别", "push button", timeout=5)
     s.wait_focus(HINT, timeout=5)
-
-
-def open_hub_from_the_keyboard(s):
-    s.ensure_read()
-    s.key("F11")
-    s.wait_focus("系统管理密码", timeout=5)
-    s.type(SWITCH_PASSWORD)
-    s.key("Return")
-    s.ui.find("设置类别", "push button", timeout=5)
 
 
 def the_switch_is_read_from_the_keyboard(s):
@@ -92,7 +83,7 @@ def the_overview_takes_the_password_typed_at_once(s):
 
 
 def the_hub_panels_answer_enter_and_name_their_boxes(s):
-    open_hub_from_the_keyboard(s)
+    s.open_hub()
     # 修改密码: Tab to it, Enter; the box has the focus; five digits and Enter are refused.
     s.tab_to("修改密码", "push button")
     mark = s.sim.mark()
@@ -136,7 +127,7 @@ def the_hub_panels_answer_enter_and_name_their_boxes(s):
 
 
 def every_hub_screen_opens_and_closes_from_the_keyboard_alone(s):
-    open_hub_from_the_keyboard(s)
+    s.open_hub()
     for button, marker, _ in HUB_SCREENS:
         s.tab_to(button, "push button")
         s.key("Return")

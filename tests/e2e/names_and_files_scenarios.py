@@ -11,7 +11,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import check, run, wait_for  # noqa: E402
 
-SWITCH_PASSWORD = "123456"  # the simulator's
+from desktop import SIMULATOR_SWITCH_PASSWORD as SWITCH_PASSWORD  # noqa: E402
 HINT = "输入号码或名称，回车呼叫"
 NAME_FRAME = 0xF6
 KEY_FRAME = 0xF1
@@ -28,15 +28,6 @@ def missed_calls(s):
 def no_unnamed_controls(s, where):
     unnamed = s.unnamed_controls()
     check(not unnamed, f"{where}: controls without a name: {unnamed}")
-
-
-def open_hub(s):
-    s.ensure_read()
-    s.key("F11")
-    s.wait_focus("系统管理密码", timeout=5)
-    s.type(SWITCH_PASSWORD)
-    s.key("Return")
-    s.ui.find("设置类别", "push button", timeout=5)
 
 
 def the_switch_is_read(s):
@@ -91,7 +82,7 @@ def names_come_in_from_a_gbk_sheet_keyed_by_number(s):
     sheet = os.path.join(s.work, "names.csv")
     with open(sheet, "wb") as f:
         f.write("号码,名称,备注\r\n8004,调度室,值班\r\n8005,机房,\r\n,,\r\n".encode("gbk"))
-    open_hub(s)
+    s.open_hub()
     s.tab_to("设置名称", "push button")
     s.key("Return")
     s.ui.find("名称", timeout=10)

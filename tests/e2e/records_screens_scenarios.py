@@ -13,7 +13,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import check, run, wait_for  # noqa: E402
 
-SWITCH_PASSWORD = "123456"  # the simulator's
+from desktop import SIMULATOR_SWITCH_PASSWORD as SWITCH_PASSWORD  # noqa: E402
 HINT = "输入号码或名称，回车呼叫"
 PDF = "{work}/printed.pdf"
 
@@ -32,12 +32,7 @@ def no_unnamed_controls(s, where):
 
 
 def open_call_records(s):
-    s.ensure_read()
-    s.key("F11")
-    s.wait_focus("系统管理密码", timeout=5)
-    s.type(SWITCH_PASSWORD)
-    s.key("Return")
-    s.ui.find("设置类别", "push button", timeout=5)
+    s.open_hub()
     s.tab_to("通话记录", "push button")
     s.key("Return")
     s.ui.find("话单列表", timeout=10)

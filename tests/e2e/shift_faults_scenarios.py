@@ -16,7 +16,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import check, run, wait_for  # noqa: E402
 
 KEY_FRAME = 0xF1
-SWITCH_PASSWORD = "123456"  # the simulator's
+from desktop import SIMULATOR_SWITCH_PASSWORD as SWITCH_PASSWORD  # noqa: E402
 ALARM_MISSED, LINK_LOST, EXIT_REFUSED, EXIT, EXPORTED = 30, 10, 27, 28, 35
 
 
