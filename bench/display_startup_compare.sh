@@ -19,7 +19,6 @@ launch_sim "$work" sim
 pids+=("$SIM_PID")
 device=$SIM_DEVICE
 
-median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 # run_one BIN DATA [MORE_INI]: one start of the console of that bin directory; appends "wall cpu" to $DATA/runs.
 run_one() {
   local bin=$1 data=$2 more=${3:-}

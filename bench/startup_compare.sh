@@ -35,7 +35,6 @@ start_reference() {
   READY_CPU_MS=$(sed -n 's/^ready .* cpu \([0-9]*\).*/\1/p' "$work/reference.err")
 }
 
-median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 console_runs=()
 reference_runs=()
 console_cpu=()

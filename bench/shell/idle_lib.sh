@@ -140,3 +140,6 @@ start_sound_server() {
   for _ in $(seq 1 100); do [ -S "$XDG_RUNTIME_DIR/pulse/native" ] && return 0; sleep 0.05; done
   echo "note: the sound server did not start: $(tail -3 "$1/pulse.log")" >&2
 }
+
+# The median of the numbers on standard input, one a line.
+median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
